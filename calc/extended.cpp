@@ -1,0 +1,47 @@
+#include "extended.h"
+
+#include <cmath>
+
+#include "errors.h"
+
+namespace varnok {
+namespace {
+
+// Generated at build time: the nearest extended value of each 10^k.
+constexpr Extended kPow10[] = {
+#include "pow10_table.inc"
+};
+static_assert(sizeof(kPow10) / sizeof(kPow10[0]) == kMaxPow10 + 1);
+
+// 2^63: the first value past the largest stored integer.
+constexpr Extended kTwo63 = 9223372036854775808.0L;
+
+}  // namespace
+
+std::optional<Currency> TryRound(Extended x) {
+  // nearbyintl rounds in the current mode, which is to nearest, ties to even.
+  const Extended r = std::nearbyintl(x);
+  if (!(r >= -kTwo63 && r < kTwo63)) return std::nullopt;
+  return static_cast<Currency>(r);
+}
+
+Currency Round(Extended x) {
+  if (auto stored = TryRound(x)) return *stored;
+  throw EInvalidOp();
+}
+
+Extended Divide(Extended a, Extended b) {
+  if (b == 0) {
+    if (a == 0) throw EInvalidOp();
+    throw EZeroDivide();
+  }
+  // Only a divisor below one can push the quotient past the largest value.
+  if (std::fabs(b) < 1 && std::fabs(a) > std::numeric_limits<Extended>::max() * std::fabs(b)) {
+    throw EOverflow();
+  }
+  return a / b;
+}
+
+Extended Pow10(int k) { return kPow10[k]; }
+
+}  // namespace varnok
