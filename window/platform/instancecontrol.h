@@ -1,0 +1,100 @@
+// The limit on copies of one executable running at the same time.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <stdexcept>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace varnok {
+
+// The record of running copies cannot be kept safely (its folder cannot be
+// made, is not private to the user, or a lock fails). The message names the
+// folder or file and, where the system gave one, its error text and code.
+class EInstanceRecordError : public std::runtime_error {
+ public:
+  explicit EInstanceRecordError(const QString& message);
+  QString Message() const { return QString::fromUtf8(what()); }
+};
+
+enum class TAdmission { Admitted, Refused };
+
+// Counts the running copies of one executable path and refuses a copy beyond
+// MaxInstances. Each admitted copy holds a lock file for its whole life, so a
+// copy that ends in any way, a crash included, leaves the count at once.
+class TInstanceControl : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int MaxInstances READ MaxInstances WRITE SetMaxInstances)
+  Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+  Q_PROPERTY(int ActiveInstances READ ActiveInstances)
+
+ public:
+  // Counts copies of the running executable, in the user's runtime folder.
+  explicit TInstanceControl(QObject* parent = nullptr);
+  // Counts copies of executablePath in folder, which is created if missing
+  // (its parent must exist).
+  TInstanceControl(QString executablePath, QString folder, QObject* parent = nullptr);
+  ~TInstanceControl() override;
+
+  int MaxInstances() const { return maxInstances_; }
+  void SetMaxInstances(int count) { maxInstances_ = count; }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+  // The copies of this executable admitted and still running, this one
+  // included; 0 before Admit() or when disabled. Raises EInstanceRecordError.
+  int ActiveInstances() const;
+  // This copy's admission number, higher for every later admission among the
+  // running copies; 0 unless admitted through the record.
+  quint64 AdmissionNumber() const { return admissionNumber_; }
+
+  // Admits this copy when fewer than MaxInstances run (always when disabled).
+  // Otherwise emits maxInstancesReached() and, once its handlers have returned,
+  // asks the most recently admitted copy to come to the front; a copy that
+  // does not answer has just ended, so admission is tried again, three times
+  // in all. Needs a QCoreApplication: waiting for the answer runs the event
+  // loop. Raises EInstanceRecordError.
+  TAdmission Admit();
+
+  // The standard paths: "$XDG_RUNTIME_DIR/varnok", else "/tmp/varnok-<uid>".
+  static QString DefaultFolder();
+
+ Q_SIGNALS:
+  // This copy is refused. Handlers run inside Admit(); a modal message box
+  // shown there delays the other copy's coming forward until it is closed.
+  void maxInstancesReached();
+  // Another copy was refused and asks this one to show its window.
+  void activateRequested();
+
+ private:
+  struct Busy {
+    int slot = -1;
+    quint64 number = 0;
+  };
+
+  void OpenFolder();
+  int OpenRecordFile(const QString& name, bool create) const;
+  bool TryAdmit(Busy& newest);
+  void Listen(int slot);
+  void Serve(QLocalSocket* socket);
+  bool AskToComeForward(int slot);
+  QString FileName(const QString& suffix) const;
+  QString PathOf(const QString& name) const;
+  QString SocketPath(int slot) const;
+
+  QString executablePath_;
+  QString folder_;
+  QString recordName_;
+  int maxInstances_ = 2;
+  bool enabled_ = true;
+  int folderFd_ = -1;
+  int gateFd_ = -1;
+  int slotFd_ = -1;
+  int slot_ = -1;
+  quint64 admissionNumber_ = 0;
+  QLocalServer* server_ = nullptr;
+};
+
+}  // namespace varnok
