@@ -1,0 +1,13 @@
+// The system's default beep of a refused keystroke.
+#pragma once
+
+#include <functional>
+
+namespace varnok {
+
+void Beep();
+
+// Tests count beeps through this; an empty function restores the real beep.
+void SetBeepForTesting(std::function<void()> beep);
+
+}  // namespace varnok
