@@ -1,0 +1,79 @@
+#include "calcmargin.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "version.h"
+
+namespace varnok {
+
+TCalcMargin::TCalcMargin(const TFormatSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
+      settings_(settings) {
+  setObjectName(QStringLiteral("CalcMargin"));
+  setWindowTitle(QStringLiteral("Calculate Margin"));
+  setWindowIcon(QIcon(QStringLiteral(":/pictures/varnok.svg")));
+  setFixedSize(295, 313);
+
+  Panel1 = new TMarginPanel(State, settings_, this);
+  Panel2 = new TCalculatorPanel(this);
+  Panel3 = new TMinutesPanel(settings_, this);
+  Panel2->hide();
+  Panel3->hide();
+
+  connect(Panel1->ShowMinutesCalculatorBtn, &QAbstractButton::clicked, this,
+          &TCalcMargin::ShowMinutesPanel);
+  connect(Panel1->ShowCalculatorBtn, &QAbstractButton::clicked, this,
+          &TCalcMargin::ShowCalculatorPanel);
+  connect(Panel3->ShowVarnokBtn, &QAbstractButton::clicked, this, &TCalcMargin::ShowMarginPanel);
+  connect(Panel3->ShowCalculatorBtn2, &QAbstractButton::clicked, this,
+          &TCalcMargin::ShowCalculatorPanel);
+  connect(Panel2, &TCalculatorPanel::closeRequested, this, &TCalcMargin::ShowMarginPanel);
+
+  FormCreate();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void TCalcMargin::FormCreate() {
+  State.GSTrate = 15 * 10000;
+  State.GST = GSTFromRate(State.GSTrate);
+  setWindowTitle(QStringLiteral("Calculate Margin ") + GetVersionText(GetVersionNumbers()));
+}
+
+void TCalcMargin::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TCalcMargin::FormShow() {
+  for (TNumberEdit* field : Panel1->PriceFields()) field->setText(QString());
+  for (TFramePanel* frame : Panel1->FramePanels()) frame->RoundPanelCorners();
+  for (TFramePanel* frame : Panel3->FramePanels()) frame->RoundPanelCorners();
+}
+
+void TCalcMargin::ShowMarginPanel() { ShowPanel(Panel1); }
+void TCalcMargin::ShowCalculatorPanel() { ShowPanel(Panel2); }
+void TCalcMargin::ShowMinutesPanel() { ShowPanel(Panel3); }
+
+void TCalcMargin::ShowPanel(QWidget* panel) {
+  if (auto* field = qobject_cast<TNumberEdit*>(focusWidget()); field && !field->Leave()) return;
+  Panel1->setVisible(panel == Panel1);
+  Panel2->setVisible(panel == Panel2);
+  Panel3->setVisible(panel == Panel3);
+}
+
+void TCalcMargin::ComeForward() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+}  // namespace varnok

@@ -1,0 +1,45 @@
+// The one window of the program: three stacked panels, one visible at a time.
+#pragma once
+
+#include <QWidget>
+
+#include "calculatorpanel.h"
+#include "marginpanel.h"
+#include "minutespanel.h"
+#include "number_text.h"
+
+namespace varnok {
+
+class TCalcMargin : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TCalcMargin(const TFormatSettings& settings, QWidget* parent = nullptr);
+
+  TMarginState State;
+  TMarginPanel* Panel1 = nullptr;
+  TCalculatorPanel* Panel2 = nullptr;
+  TMinutesPanel* Panel3 = nullptr;
+
+  void ShowMarginPanel();
+  void ShowCalculatorPanel();
+  void ShowMinutesPanel();
+
+  // Restores, raises and activates the window: another copy was refused.
+  void ComeForward();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  // Leaves the focused field first; a field that cannot be left keeps the
+  // focus and the switch is cancelled.
+  void ShowPanel(QWidget* panel);
+
+  const TFormatSettings settings_;
+  bool shown_ = false;
+};
+
+}  // namespace varnok

@@ -1,0 +1,91 @@
+#include "layout.h"
+
+#include <QFrame>
+
+#include "colours.h"
+
+namespace varnok {
+
+QFont Face(FaceKind kind) {
+  struct FaceSpec {
+    const char* family;
+    int pixels;
+    bool bold;
+  };
+  static constexpr FaceSpec kFaces[] = {
+      {"MS Sans Serif", 11, true}, {"Arial", 11, false},    {"Arial", 8, true},
+      {"Segoe UI", 9, true},       {"Segoe UI", 16, false},
+  };
+  const FaceSpec& spec = kFaces[static_cast<int>(kind)];
+  QFont font(QString::fromLatin1(spec.family));
+  font.setPixelSize(spec.pixels);
+  font.setBold(spec.bold);
+  return font;
+}
+
+QLabel* MakeLabel(QWidget* parent, const LabelSpec& spec) {
+  auto* label = new QLabel(QString::fromUtf8(spec.text), parent);
+  label->setObjectName(QString::fromLatin1(spec.name));
+  label->setFont(Face(spec.face));
+  label->setAlignment(spec.alignment | Qt::AlignTop);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, spec.colour);
+  label->setPalette(palette);
+  if (spec.hint != nullptr) label->setToolTip(QString::fromUtf8(spec.hint));
+
+  // The stand-in faces may be a little wider than the layout's own.
+  QRect place = spec.place;
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+  if (needed > place.width()) {
+    if (spec.alignment & Qt::AlignRight) {
+      place.setLeft(place.right() - needed + 1);
+    } else {
+      place.setWidth(needed);
+    }
+  }
+  label->setGeometry(place);
+  return label;
+}
+
+TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelSpec& heading) {
+  auto* strip = new TGradientStrip(parent);
+  strip->setObjectName(QString::fromLatin1(stripName));
+  strip->setGeometry(1, 1, 293, 32);
+  MakeLabel(strip, heading);
+  return strip;
+}
+
+TPictureButton* MakePictureButton(QWidget* parent, const PictureSpec& spec) {
+  auto* button = new TPictureButton(QString::fromLatin1(spec.picture),
+                                    QString::fromUtf8(spec.hint), parent);
+  button->setObjectName(QString::fromLatin1(spec.name));
+  button->setGeometry(QRect(spec.place, QSize(28, 29)));
+  return button;
+}
+
+QMenu* MakeFormulaMenu(QWidget* parent, const char* menuName, const char* itemName,
+                       std::initializer_list<QLabel*> labels, QAction** item) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QString::fromLatin1(menuName));
+  *item = menu->addAction(QStringLiteral("Copy formula to Clipboard"));
+  (*item)->setObjectName(QString::fromLatin1(itemName));
+  for (QLabel* label : labels) {
+    label->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(label, &QWidget::customContextMenuRequested, menu,
+                     [menu, label](const QPoint& at) { menu->popup(label->mapToGlobal(at)); });
+  }
+  return menu;
+}
+
+void SetUpPanel(QFrame* panel, const char* name) {
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setGeometry(0, 0, 295, 313);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(1);
+  panel->setAutoFillBackground(true);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, colour::PanelBlue);
+  panel->setPalette(palette);
+}
+
+}  // namespace varnok

@@ -1,0 +1,89 @@
+// Small helpers that build a panel's controls from tables of places, texts
+// and fonts, so each panel reads as its layout rather than as setter calls.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QRect>
+#include <QString>
+
+#include "framepanel.h"
+#include "gradientstrip.h"
+#include "numberedit.h"
+#include "picturebutton.h"
+
+namespace varnok {
+
+// The faces of the layout, by pixel height.
+enum class FaceKind {
+  LabelBold,    // "MS Sans Serif" 11 px bold
+  Heading,      // "Arial" 11 px
+  SmallBold,    // "Arial" 8 px bold
+  CaptionBold,  // "Segoe UI" 9 px bold
+  Field,        // "Segoe UI" 16 px
+};
+QFont Face(FaceKind kind);
+
+struct LabelSpec {
+  const char* name;
+  QRect place;
+  const char* text;
+  FaceKind face;
+  QColor colour;
+  Qt::Alignment alignment;
+  const char* hint;
+};
+
+// A transparent label; a right-aligned one that needs more room than its
+// place grows to the left, any other to the right.
+QLabel* MakeLabel(QWidget* parent, const LabelSpec& spec);
+
+// The header strip across the top of a panel, with its heading.
+TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelSpec& heading);
+
+struct FieldSpec {
+  const char* frameName;
+  QRect framePlace;
+  const char* fieldName;
+  QRect fieldPlace;
+  Qt::Alignment alignment;
+  const char* accessibleName;
+};
+
+// A frame panel holding a field of type Field (TNumberEdit or QLineEdit).
+template <typename Field>
+Field* MakeField(QWidget* parent, const FieldSpec& spec, TFramePanel** frame) {
+  *frame = new TFramePanel(parent);
+  (*frame)->setObjectName(QString::fromLatin1(spec.frameName));
+  (*frame)->setGeometry(spec.framePlace);
+  auto* field = new Field(*frame);
+  field->setObjectName(QString::fromLatin1(spec.fieldName));
+  field->setGeometry(spec.fieldPlace);
+  field->setFrame(false);
+  field->setAlignment(spec.alignment | Qt::AlignVCenter);
+  field->setFont(Face(FaceKind::Field));
+  field->setAccessibleName(QString::fromUtf8(spec.accessibleName));
+  return field;
+}
+
+struct PictureSpec {
+  const char* name;
+  QPoint place;
+  const char* picture;  // resource path
+  const char* hint;
+};
+TPictureButton* MakePictureButton(QWidget* parent, const PictureSpec& spec);
+
+// A popup menu with the one entry "Copy formula to Clipboard", opened by a
+// right click on each of the given labels.
+QMenu* MakeFormulaMenu(QWidget* parent, const char* menuName, const char* itemName,
+                       std::initializer_list<QLabel*> labels, QAction** item);
+
+// Makes a frame one of the window's panels: the whole client area, panel
+// blue, a lowered bevel one pixel wide.
+void SetUpPanel(QFrame* panel, const char* name);
+
+}  // namespace varnok

@@ -1,0 +1,166 @@
+#include "marginpanel.h"
+
+#include "clipboard.h"
+#include "colours.h"
+#include "layout.h"
+
+namespace varnok {
+namespace {
+
+const LabelSpec kHeading = {"Label10", {7, 6, 251, 14},
+                            "Hint: Only two filled fields are needed to calculate all",
+                            FaceKind::Heading, colour::LabelBlue, Qt::AlignLeft, nullptr};
+
+// Label1..Label5 are the price fields' labels, in field order.
+const LabelSpec kFieldLabels[kPriceFieldCount] = {
+    {"Label1", {38, 38, 26, 13}, "Cost", FaceKind::LabelBold, colour::LabelBlue, Qt::AlignRight,
+     "Retail *(100-Margin)/100"},
+    {"Label2", {17, 77, 48, 13}, "Margin%", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "(Retail-Cost)/Retail*100"},
+    {"Label3", {13, 116, 52, 13}, "Markup%", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "(Retail-Cost)/Cost*100"},
+    {"Label4", {32, 177, 34, 13}, "Retail", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "(Cost /(100-Margin)*100)"},
+    {"Label5", {30, 224, 34, 13}, "Retail", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "Retail*1.15"},
+};
+const LabelSpec kIncGstLabel = {"Label7",          {30, 235, 35, 10}, "(Inc GST)",
+                                FaceKind::SmallBold, colour::LabelBlue, Qt::AlignRight,
+                                "Retail*1.15"};
+const LabelSpec kDiscountLabel = {"DiscountWarningLbl",
+                                  {165, 116, 51, 13},
+                                  "Discount",
+                                  FaceKind::LabelBold,
+                                  colour::WarningRed,
+                                  Qt::AlignLeft,
+                                  "Indicates the result will be a discount off the cost"};
+// The result captions grow to the right with their amounts.
+const LabelSpec kProfitLabel = {"ProfitLbl",         {73, 148, 212, 13}, "Profit $0.00",
+                                FaceKind::LabelBold, colour::ResultGreen, Qt::AlignLeft,
+                                nullptr};
+const LabelSpec kGSTLabel = {"GSTLbl",           {73, 206, 212, 13}, "GST $0.00",
+                             FaceKind::LabelBold, colour::ResultGreen, Qt::AlignLeft, nullptr};
+
+const FieldSpec kFields[kPriceFieldCount] = {
+    {"Panel33", {70, 31, 115, 30}, "CostEdit", {3, 3, 107, 25}, Qt::AlignRight, "Cost"},
+    {"Panel4", {70, 69, 88, 30}, "MarginEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Margin %"},
+    {"Panel5", {70, 108, 88, 30}, "MarkupEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Markup %"},
+    {"Panel6", {70, 169, 115, 30}, "RetailEdit", {2, 3, 110, 25}, Qt::AlignRight, "Retail"},
+    {"Panel7", {70, 222, 115, 30}, "RetailEditWGST", {2, 3, 110, 25}, Qt::AlignRight,
+     "Retail incl. GST"},
+};
+
+struct FormulaSpec {
+  const char* menu;
+  const char* item;
+  const char* formula;
+};
+// One menu for each field label; the Margin% menu also opens on the warning.
+// The texts are copied character for character, parentheses and all.
+const FormulaSpec kFormulas[kPriceFieldCount] = {
+    {"PopupMenu1", "CopyformulatoClipboard1", "round(retail *(100-Margin)*100)/10000"},
+    {"PopupMenu2", "CopyformulatoClipboard2", "round(Retail-Cost)/Retail*100"},
+    {"PopupMenu3", "CopyformulatoClipboard3", "round(Retail-Cost)/Cost)*100"},
+    {"PopupMenu4", "CopyformulatoClipboard4", "round(Cost/(100-Margin)*10000)/100"},
+    {"PopupMenu5", "CopyformulatoClipboard5", "Retail*1.15"},
+};
+
+const PictureSpec kMinutesButton = {"ShowMinutesCalculatorBtn", {211, 268},
+                                    ":/pictures/clock.svg", "Minutes Calculator"};
+const PictureSpec kCalculatorButton = {"ShowCalculatorBtn", {249, 268},
+                                       ":/pictures/calculator.svg", "Full Calculator"};
+
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+TMarginPanel::TMarginPanel(TMarginState& state, const TFormatSettings& settings, QWidget* parent)
+    : QFrame(parent), state_(state), settings_(settings) {
+  SetUpPanel(this, "Panel1");
+  MakeHeader(this, "Gradient2", kHeading);
+
+  std::array<QLabel*, kPriceFieldCount> labels{};
+  for (int i = 0; i < kPriceFieldCount; ++i) {
+    labels[i] = MakeLabel(this, kFieldLabels[i]);
+    fields_[i] = MakeField<TNumberEdit>(this, kFields[i], &frames_[i]);
+    TNumberEdit* field = fields_[i];
+    field->setSettings(settings_);
+    field->setExitHandler([this] { Calculate(); });
+    connect(field, &TNumberEdit::entered, this, [this, i] { Enter(i + 1); });
+    connect(field, &TNumberEdit::changed, this, [this, field] { TrimFieldText(field); });
+  }
+  MakeLabel(this, kIncGstLabel);
+  DiscountWarningLbl = MakeLabel(this, kDiscountLabel);
+  DiscountWarningLbl->hide();
+  ProfitLbl = MakeLabel(this, kProfitLabel);
+  GSTLbl = MakeLabel(this, kGSTLabel);
+
+  for (int i = 0; i < kPriceFieldCount; ++i) {
+    const FormulaSpec& spec = kFormulas[i];
+    QAction* item = nullptr;
+    if (i == 1) {
+      MakeFormulaMenu(this, spec.menu, spec.item, {labels[i], DiscountWarningLbl}, &item);
+    } else {
+      MakeFormulaMenu(this, spec.menu, spec.item, {labels[i]}, &item);
+    }
+    const QString formula = QString::fromLatin1(spec.formula);
+    connect(item, &QAction::triggered, this, [formula] { PutTextOnClipboard(formula); });
+  }
+
+  ClearButton = new TGlowButton(QStringLiteral("Clear"), this);
+  ClearButton->setObjectName(QStringLiteral("ClearButton"));
+  ClearButton->setGeometry(71, 272, 49, 23);
+  ClearButton->setToolTip(QStringLiteral("Clear all entries"));
+  ClearButton->setAccessibleName(QStringLiteral("Clear"));
+  connect(ClearButton, &QAbstractButton::clicked, this, &TMarginPanel::ClearButtonClick);
+
+  ShowMinutesCalculatorBtn = MakePictureButton(this, kMinutesButton);
+  ShowCalculatorBtn = MakePictureButton(this, kCalculatorButton);
+
+  for (int i = 1; i < kPriceFieldCount; ++i) setTabOrder(fields_[i - 1], fields_[i]);
+}
+
+void TMarginPanel::Calculate() {
+  varnok::Calculate(*this, state_.LastEnteredField, state_.GST, state_.Profit, settings_);
+}
+
+void TMarginPanel::Enter(int enteredField) {
+  state_.LastEnteredField = enteredField;
+  frames_[enteredField - 1]->SetColour(colour::Entered);
+}
+
+void TMarginPanel::TrimFieldText(TNumberEdit* field) {
+  // A write that trims raises this handler once more, nested; that run finds
+  // nothing to trim and only places the caret.
+  const QString trimmed = TrimmedText(field->text());
+  field->setText(trimmed);
+  field->setCursorPosition(static_cast<int>(field->text().size()));
+}
+
+void TMarginPanel::ClearButtonClick() {
+  for (TNumberEdit* field : fields_) field->setText(QString());
+  ProfitLbl->setText(QStringLiteral("Profit ") + ToQString(MoneyText(0, settings_)));
+  GSTLbl->setText(QStringLiteral("GST ") + ToQString(MoneyText(0, settings_)));
+}
+
+std::u16string TMarginPanel::FieldText(PriceField field) const {
+  return fields_[static_cast<int>(field)]->text().toStdU16String();
+}
+
+void TMarginPanel::SetFieldText(PriceField field, const std::u16string& text) {
+  fields_[static_cast<int>(field)]->setText(ToQString(text));
+}
+
+void TMarginPanel::SetGSTCaption(const std::u16string& caption) {
+  GSTLbl->setText(ToQString(caption));
+}
+
+void TMarginPanel::SetProfitCaption(const std::u16string& caption) {
+  ProfitLbl->setText(ToQString(caption));
+}
+
+void TMarginPanel::SetDiscountWarningVisible(bool visible) {
+  DiscountWarningLbl->setVisible(visible);
+}
+
+}  // namespace varnok

@@ -1,0 +1,80 @@
+#include "minutespanel.h"
+
+#include "bevel.h"
+#include "colours.h"
+#include "layout.h"
+
+namespace varnok {
+namespace {
+
+const LabelSpec kHeading = {"Label11", {7, 6, 177, 14}, "Calculate Hour Fraction from Minutes",
+                            FaceKind::Heading, colour::LabelBlue, Qt::AlignLeft, nullptr};
+
+const LabelSpec kLabels[] = {
+    {"Label9", {44, 42, 54, 13}, "Items Qty", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "Quantity of items to evaluate"},
+    {"Label12", {22, 84, 77, 13}, "Mins per Item", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "Minutes per Item (Input Hrs : Mins or just Mins)"},
+    {"Label6", {38, 160, 60, 13}, "Total Mins", FaceKind::LabelBold, colour::LabelBlue,
+     Qt::AlignRight, "Hrs : Mins or just Mins"},
+    {"Label8", {105, 199, 112, 12}, "Calculated Hours Fraction", FaceKind::CaptionBold,
+     colour::LabelBlue, Qt::AlignRight, nullptr},
+};
+
+const FieldSpec kItemsQty = {"MinsPanel1",   {106, 36, 57, 30}, "ItemsQtyTb",
+                             {0, 1, 49, 25}, Qt::AlignLeft,     "Items Qty"};
+const FieldSpec kItemsMins = {"MinsPanel2",   {105, 73, 58, 30}, "ItemsMinsTb",
+                              {0, 3, 58, 27}, Qt::AlignLeft,     "Mins per Item"};
+const FieldSpec kTotalMins = {"MinsPanel3",   {105, 152, 58, 30}, "MinsTb",
+                              {0, 3, 58, 27}, Qt::AlignLeft,      "Total Mins"};
+const FieldSpec kFraction = {"MinsPanel4",    {104, 218, 115, 30}, "MinsFractionTb",
+                             {0, 3, 107, 25}, Qt::AlignLeft,       "Calculated Hours Fraction"};
+
+const PictureSpec kPictures[] = {
+    {"ItemsFillDownBtn", {121, 98}, ":/pictures/arrow-down.svg", "Fill Total Minutes"},
+    {"MinsGObtn", {169, 152}, ":/pictures/go.svg", "Do the calculation"},
+    {"CopyFracToClipbd", {222, 217}, ":/pictures/clipboard.svg", "Copy to clipboard"},
+    {"ShowVarnokBtn", {209, 268}, ":/pictures/varnok-window.svg", "Varnok"},
+    {"ShowCalculatorBtn2", {249, 268}, ":/pictures/calculator.svg", "Full Calculator"},
+};
+
+}  // namespace
+
+TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
+    : QFrame(parent), settings_(settings) {
+  SetUpPanel(this, "Panel3");
+  MakeHeader(this, "Gradient1", kHeading);
+  for (const LabelSpec& spec : kLabels) MakeLabel(this, spec);
+
+  ItemsQtyTb = MakeField<TNumberEdit>(this, kItemsQty, &MinsPanel1);
+  ItemsMinsTb = MakeField<QLineEdit>(this, kItemsMins, &MinsPanel2);
+  MinsTb = MakeField<QLineEdit>(this, kTotalMins, &MinsPanel3);
+  MinsFractionTb = MakeField<TNumberEdit>(this, kFraction, &MinsPanel4);
+  for (TNumberEdit* field : {ItemsQtyTb, MinsFractionTb}) {
+    field->setSettings(settings_);
+    field->setText(QStringLiteral("0"));
+  }
+
+  ItemsFillDownBtn = MakePictureButton(this, kPictures[0]);
+  MinsGObtn = MakePictureButton(this, kPictures[1]);
+  CopyFracToClipbd = MakePictureButton(this, kPictures[2]);
+  ShowVarnokBtn = MakePictureButton(this, kPictures[3]);
+  ShowCalculatorBtn2 = MakePictureButton(this, kPictures[4]);
+
+  auto* bevel = new TBevel(this);
+  bevel->setObjectName(QStringLiteral("Bevel3"));
+  bevel->setGeometry(10, 142, 275, 2);
+
+  ClearMinsBtn = new TGlowButton(QStringLiteral("Clear"), this);
+  ClearMinsBtn->setObjectName(QStringLiteral("ClearMinsBtn"));
+  ClearMinsBtn->setGeometry(11, 273, 49, 23);
+  ClearMinsBtn->setToolTip(QStringLiteral("Clear all entries"));
+  ClearMinsBtn->setAccessibleName(QStringLiteral("Clear"));
+
+  // Total first: the order in which the panel is used, not top to bottom.
+  setTabOrder(MinsTb, MinsFractionTb);
+  setTabOrder(MinsFractionTb, ItemsQtyTb);
+  setTabOrder(ItemsQtyTb, ItemsMinsTb);
+}
+
+}  // namespace varnok

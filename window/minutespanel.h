@@ -1,0 +1,46 @@
+// The minutes panel: a working time becomes a fraction of an hour.
+#pragma once
+
+#include <QFrame>
+#include <QLineEdit>
+#include <array>
+
+#include "framepanel.h"
+#include "glowbutton.h"
+#include "number_text.h"
+#include "numberedit.h"
+#include "picturebutton.h"
+
+namespace varnok {
+
+class TMinutesPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  TMinutesPanel(const TFormatSettings& settings, QWidget* parent);
+
+  // MinsPanel1, MinsPanel2, MinsPanel4, MinsPanel3: the order they are rounded in.
+  std::array<TFramePanel*, 4> FramePanels() const {
+    return {MinsPanel1, MinsPanel2, MinsPanel4, MinsPanel3};
+  }
+
+  TPictureButton* ShowVarnokBtn = nullptr;
+  TPictureButton* ShowCalculatorBtn2 = nullptr;
+
+ private:
+  const TFormatSettings& settings_;
+  TNumberEdit* ItemsQtyTb = nullptr;
+  QLineEdit* ItemsMinsTb = nullptr;
+  QLineEdit* MinsTb = nullptr;
+  TNumberEdit* MinsFractionTb = nullptr;
+  TFramePanel* MinsPanel1 = nullptr;
+  TFramePanel* MinsPanel2 = nullptr;
+  TFramePanel* MinsPanel3 = nullptr;
+  TFramePanel* MinsPanel4 = nullptr;
+  TPictureButton* ItemsFillDownBtn = nullptr;
+  TPictureButton* MinsGObtn = nullptr;
+  TPictureButton* CopyFracToClipbd = nullptr;
+  TGlowButton* ClearMinsBtn = nullptr;
+};
+
+}  // namespace varnok
