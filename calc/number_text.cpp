@@ -66,15 +66,24 @@ std::optional<NumberParts> ParseNumber(std::u16string_view text, char16_t separa
   return parts;
 }
 
-// Digits * 10^scale, or empty when 10^|scale| or the product leaves the extended range.
+// Digits * 10^scale, or empty when the product leaves the extended range. A
+// scale below the table's reach only makes the value tinier: it is divided
+// step by step until nothing is left.
 std::optional<Extended> ScaleDigits(Extended digits, std::int64_t scale) {
-  if (scale > kMaxPow10 || scale < -kMaxPow10) return std::nullopt;
+  if (digits == 0) return Extended{0};
   if (scale >= 0) {
+    if (scale > kMaxPow10) return std::nullopt;
     const Extended power = Pow10(static_cast<int>(scale));
     if (digits > std::numeric_limits<Extended>::max() / power) return std::nullopt;
     return digits * power;
   }
-  return digits / Pow10(static_cast<int>(-scale));
+  Extended value = digits;
+  while (scale < -kMaxPow10 && value != 0) {
+    value = value / Pow10(kMaxPow10);
+    scale += kMaxPow10;
+  }
+  if (scale < -kMaxPow10) return Extended{0};
+  return value / Pow10(static_cast<int>(-scale));
 }
 
 std::uint64_t Magnitude(Currency value) {

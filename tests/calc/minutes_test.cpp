@@ -240,6 +240,7 @@ TEST(ItemsTotalMinutesText, MultipliesQuantityByMinutesPerItem) {
       {u"1.7976931348623157E308", u"1", u'.', "1.79769313486232E308", "the largest double"},
       {u"5E-324", u"1", u'.', "4.94065645841247E-324", "the smallest double"},
       {u"1E-400", u"1", u'.', "0", "too small for a double rounds to zero, no error"},
+      {u"1E-4933", u"1", u'.', "0", "a scale past the powers of ten only makes it tinier"},
       {u"2,5", u"3", u',', "7,5", "the settings' decimal separator"},
       {u"1,5", u"1,5", u',', "2,25", "the separator in both texts"},
       {u"0,00001", u"1", u',', "1E-5", "scientific without a separator"},

@@ -99,6 +99,8 @@ TEST(TextToCurrencyTest, Accepted) {
       {u"-1e-500", 0},                                // far below the smallest step
       {u"0e500", 0},                       // an exponent of 500 refuses only through the value
       {u"1e-4936", 0},                     // 10^4932 is the largest power the format holds
+      {u"1e-4937", 0},                     // a smaller power only makes the value tinier
+      {u"0e4931", 0},                      // zero stays zero whatever the scale
       {u"922337203685477.5807", kMax},     // the largest value
       {u"-922337203685477.5808", kMin},    // the smallest value
       {u"9223372036854775807e-4", kMax},   // the largest value through the exponent
@@ -153,7 +155,6 @@ TEST(TextToCurrencyTest, Refused) {
       u"1e5000",                  // a digit is left after the exponent reached 500
       u"1e-5000",                 // even when the value would be 0
       u"0e5000",
-      u"1e-4937",  // 10^4933 does not fit the format
   };
   for (const std::u16string& text : rows) ExpectRefused(text, kDot);
 }
@@ -168,7 +169,7 @@ TEST(TextToCurrencyTest, TextsOfAnyLength) {
 
   ExpectRefused(std::u16string(6000, u'9'), kDot);          // N overflows
   ExpectRefused(u"1." + std::u16string(5000, u'0'), kDot);  // N overflows though the value is 1
-  ExpectRefused(u"0." + std::u16string(5000, u'0') + u"1", kDot);  // the scale overflows
+  EXPECT_EQ(TextToCurrency(u"0." + std::u16string(9900, u'0') + u"1", kDot), 0);  // tiny, not refused
   // A digit is left after the exponent reached 500, though the value would be 1.
   ExpectRefused(u"0." + std::u16string(4999, u'0') + u"1e5000", kDot);
 }
