@@ -1,7 +1,6 @@
 #include "numberedit.h"
 
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,7 +8,6 @@
 #include <limits>
 
 #include "beep.h"
-#include "errordisplay.h"
 #include "errors.h"
 #include "u16text.h"
 
@@ -74,14 +72,13 @@ QString TrimmedText(const QString& text) {
   return text.mid(first, last - first);
 }
 
-TNumberEdit::TNumberEdit(QWidget* parent) : QLineEdit(parent) {
+TNumberEdit::TNumberEdit(QWidget* parent) : TTextBox(parent) {
   // Every character must pass the key filter: an input method would commit
   // text past keyPressEvent, and a drop would be a second way around the
   // filter besides paste.
   setAttribute(Qt::WA_InputMethodEnabled, false);
   setAcceptDrops(false);
   setMaxLength(std::numeric_limits<int>::max());
-  connect(this, &QLineEdit::textChanged, this, &TNumberEdit::changed);
 }
 
 void TNumberEdit::keyPressEvent(QKeyEvent* event) {
@@ -144,83 +141,28 @@ void TNumberEdit::TypeCharacter(char16_t typed) {
   Beep();
 }
 
-void TNumberEdit::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  // Still inside: the focus comes back from another window or a popup menu.
-  if (inside_) {
-    return;
-  }
-  enteredByClick_ = event->reason() == Qt::MouseFocusReason;
-  Enter();
-}
-
 void TNumberEdit::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
   enteredByClick_ = false;
   swallowingClick_ = false;
-  const Qt::FocusReason reason = event->reason();
-  if (inside_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-    Leave();
-  }
+  TTextBox::focusOutEvent(event);
 }
 
-bool TNumberEdit::Leave() {
-  inside_ = false;
-  const std::optional<QString> error = RunExit();
-  if (!error) {
-    return true;
-  }
-  ComeBack();
-  ShowErrorMessage(*error);
-  return false;
-}
-
-std::optional<QString> TNumberEdit::RunExit() {
+std::optional<QString> TNumberEdit::ExitCheck() {
   const QString trimmed = TrimmedText(text());
   setText(trimmed);
   if (!trimmed.isEmpty() && !TryTextToExtended(AsU16(trimmed), settings_)) {
     return ToQString(EConvertError::NotNumber(AsU16(trimmed)).Message());
   }
-  if (exitHandler_) {
-    try {
-      exitHandler_();
-    } catch (const ECalcError& error) {
-      return ToQString(error.Message());
-    }
-  }
   return std::nullopt;
 }
 
-void TNumberEdit::ComeBack() {
-  // A field on a panel that is being hidden cannot hold the focus; it stays
-  // left, and the next focus it gets enters it.
-  if (!isVisible()) {
-    return;
-  }
-  // Inside a focus change this takes the focus back before the control that
-  // was to receive it gets its focus-in event, so that control is never
-  // entered. The focus-in enters this field, unless it still had the focus
-  // (Leave called by the window) or its window is not active.
-  setFocus(Qt::OtherFocusReason);
-  if (!inside_) {
-    Enter();
-  }
-}
-
-void TNumberEdit::Enter() {
-  inside_ = true;
-  Q_EMIT entered();
+void TNumberEdit::EnteredBy(Qt::FocusReason reason) {
+  enteredByClick_ = reason == Qt::MouseFocusReason;
   selectAll();
 }
 
 void TNumberEdit::mousePressEvent(QMouseEvent* event) {
   swallowingClick_ = false;
-  // The press that was to give this field the focus, which the field being
-  // left took back.
-  if (window()->focusWidget() != this) {
-    event->accept();
-    return;
-  }
   // The click that entered the field keeps its whole text selected.
   if (enteredByClick_) {
     enteredByClick_ = false;
@@ -228,7 +170,7 @@ void TNumberEdit::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QLineEdit::mousePressEvent(event);
+  TTextBox::mousePressEvent(event);
 }
 
 void TNumberEdit::mouseMoveEvent(QMouseEvent* event) {
@@ -246,14 +188,6 @@ void TNumberEdit::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QLineEdit::mouseReleaseEvent(event);
-}
-
-void TNumberEdit::contextMenuEvent(QContextMenuEvent* event) {
-  if (window()->focusWidget() != this) {
-    event->accept();
-    return;
-  }
-  QLineEdit::contextMenuEvent(event);
 }
 
 }  // namespace varnok

@@ -1,0 +1,90 @@
+#include "textbox.h"
+
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
+
+#include "errordisplay.h"
+#include "errors.h"
+#include "u16text.h"
+
+namespace varnok {
+
+TTextBox::TTextBox(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &TTextBox::changed);
+}
+
+void TTextBox::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  // Still inside: the focus comes back from another window or a popup menu.
+  if (!inside_) Enter(event->reason());
+}
+
+void TTextBox::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  const Qt::FocusReason reason = event->reason();
+  if (inside_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    Leave();
+  }
+}
+
+bool TTextBox::Leave() {
+  inside_ = false;
+  const std::optional<QString> error = RunExit();
+  if (!error) return true;
+  ComeBack();
+  ShowErrorMessage(*error);
+  return false;
+}
+
+std::optional<QString> TTextBox::RunExit() {
+  if (auto failed = ExitCheck()) return failed;
+  if (exitHandler_) {
+    try {
+      exitHandler_();
+    } catch (const ECalcError& error) {
+      return ToQString(error.Message());
+    }
+  }
+  return std::nullopt;
+}
+
+void TTextBox::ComeBack() {
+  // A box on a panel that is being hidden cannot hold the focus; it stays
+  // left, and the next focus it gets enters it.
+  if (!isVisible()) return;
+  // Inside a focus change this takes the focus back before the control that
+  // was to receive it gets its focus-in event, so that control is never
+  // entered. The focus-in enters this box, unless it still had the focus
+  // (Leave called by the window) or its window is not active.
+  setFocus(Qt::OtherFocusReason);
+  if (!inside_) Enter(Qt::OtherFocusReason);
+}
+
+void TTextBox::Enter(Qt::FocusReason reason) {
+  inside_ = true;
+  Q_EMIT entered();
+  EnteredBy(reason);
+}
+
+bool TTextBox::PressLostToAnotherBox() const {
+  return window()->focusWidget() != this;
+}
+
+void TTextBox::mousePressEvent(QMouseEvent* event) {
+  if (PressLostToAnotherBox()) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mousePressEvent(event);
+}
+
+void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (PressLostToAnotherBox()) {
+    event->accept();
+    return;
+  }
+  QLineEdit::contextMenuEvent(event);
+}
+
+}  // namespace varnok
