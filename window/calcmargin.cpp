@@ -59,12 +59,18 @@ void TCalcMargin::FormShow() {
   for (TFramePanel* frame : Panel3->FramePanels()) frame->RoundPanelCorners();
 }
 
-void TCalcMargin::ShowMarginPanel() { ShowPanel(Panel1); }
-void TCalcMargin::ShowCalculatorPanel() { ShowPanel(Panel2); }
-void TCalcMargin::ShowMinutesPanel() { ShowPanel(Panel3); }
+void TCalcMargin::ShowMarginPanel() {
+  ShowPanel(Panel1);
+}
+void TCalcMargin::ShowCalculatorPanel() {
+  ShowPanel(Panel2);
+}
+void TCalcMargin::ShowMinutesPanel() {
+  ShowPanel(Panel3);
+}
 
 void TCalcMargin::ShowPanel(QWidget* panel) {
-  if (auto* field = qobject_cast<TNumberEdit*>(focusWidget()); field && !field->Leave()) return;
+  if (auto* field = qobject_cast<TTextBox*>(focusWidget()); field && !field->Leave()) return;
   Panel1->setVisible(panel == Panel1);
   Panel2->setVisible(panel == Panel2);
   Panel3->setVisible(panel == Panel3);

@@ -56,8 +56,8 @@ TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelSp
 }
 
 TPictureButton* MakePictureButton(QWidget* parent, const PictureSpec& spec) {
-  auto* button = new TPictureButton(QString::fromLatin1(spec.picture),
-                                    QString::fromUtf8(spec.hint), parent);
+  auto* button =
+      new TPictureButton(QString::fromLatin1(spec.picture), QString::fromUtf8(spec.hint), parent);
   button->setObjectName(QString::fromLatin1(spec.name));
   button->setGeometry(QRect(spec.place, QSize(28, 29)));
   return button;

@@ -21,9 +21,10 @@ void SubstituteFonts() {
 }
 
 void InstanceControl1MaxInstancesReached() {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Maximum open reached"),
-                  QStringLiteral("You may only have a maximum of two Varnoks open at the same time!"),
-                  QMessageBox::Ok);
+  QMessageBox box(
+      QMessageBox::Information, QStringLiteral("Maximum open reached"),
+      QStringLiteral("You may only have a maximum of two Varnoks open at the same time!"),
+      QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
 }
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
   SubstituteFonts();
 
   varnok::TInstanceControl InstanceControl1;
-  QObject::connect(&InstanceControl1, &varnok::TInstanceControl::maxInstancesReached,
-                   &application, &InstanceControl1MaxInstancesReached);
+  QObject::connect(&InstanceControl1, &varnok::TInstanceControl::maxInstancesReached, &application,
+                   &InstanceControl1MaxInstancesReached);
   try {
     if (InstanceControl1.Admit() == varnok::TAdmission::Refused) return 0;
   } catch (const varnok::EInstanceRecordError& error) {

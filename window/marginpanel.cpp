@@ -7,26 +7,55 @@
 namespace varnok {
 namespace {
 
-const LabelSpec kHeading = {"Label10", {7, 6, 251, 14},
+const LabelSpec kHeading = {"Label10",
+                            {7, 6, 251, 14},
                             "Hint: Only two filled fields are needed to calculate all",
-                            FaceKind::Heading, colour::LabelBlue, Qt::AlignLeft, nullptr};
+                            FaceKind::Heading,
+                            colour::LabelBlue,
+                            Qt::AlignLeft,
+                            nullptr};
 
 // Label1..Label5 are the price fields' labels, in field order.
 const LabelSpec kFieldLabels[kPriceFieldCount] = {
-    {"Label1", {38, 38, 26, 13}, "Cost", FaceKind::LabelBold, colour::LabelBlue, Qt::AlignRight,
+    {"Label1",
+     {38, 38, 26, 13},
+     "Cost",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
      "Retail *(100-Margin)/100"},
-    {"Label2", {17, 77, 48, 13}, "Margin%", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "(Retail-Cost)/Retail*100"},
-    {"Label3", {13, 116, 52, 13}, "Markup%", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "(Retail-Cost)/Cost*100"},
-    {"Label4", {32, 177, 34, 13}, "Retail", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "(Cost /(100-Margin)*100)"},
-    {"Label5", {30, 224, 34, 13}, "Retail", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "Retail*1.15"},
+    {"Label2",
+     {17, 77, 48, 13},
+     "Margin%",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "(Retail-Cost)/Retail*100"},
+    {"Label3",
+     {13, 116, 52, 13},
+     "Markup%",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "(Retail-Cost)/Cost*100"},
+    {"Label4",
+     {32, 177, 34, 13},
+     "Retail",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "(Cost /(100-Margin)*100)"},
+    {"Label5",
+     {30, 224, 34, 13},
+     "Retail",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "Retail*1.15"},
 };
-const LabelSpec kIncGstLabel = {"Label7",          {30, 235, 35, 10}, "(Inc GST)",
-                                FaceKind::SmallBold, colour::LabelBlue, Qt::AlignRight,
-                                "Retail*1.15"};
+const LabelSpec kIncGstLabel = {
+    "Label7",          {30, 235, 35, 10}, "(Inc GST)",  FaceKind::SmallBold,
+    colour::LabelBlue, Qt::AlignRight,    "Retail*1.15"};
 const LabelSpec kDiscountLabel = {"DiscountWarningLbl",
                                   {165, 116, 51, 13},
                                   "Discount",
@@ -35,18 +64,27 @@ const LabelSpec kDiscountLabel = {"DiscountWarningLbl",
                                   Qt::AlignLeft,
                                   "Indicates the result will be a discount off the cost"};
 // The result captions grow to the right with their amounts.
-const LabelSpec kProfitLabel = {"ProfitLbl",         {73, 148, 212, 13}, "Profit $0.00",
-                                FaceKind::LabelBold, colour::ResultGreen, Qt::AlignLeft,
-                                nullptr};
-const LabelSpec kGSTLabel = {"GSTLbl",           {73, 206, 212, 13}, "GST $0.00",
-                             FaceKind::LabelBold, colour::ResultGreen, Qt::AlignLeft, nullptr};
+const LabelSpec kProfitLabel = {
+    "ProfitLbl",         {73, 148, 212, 13}, "Profit $0.00", FaceKind::LabelBold,
+    colour::ResultGreen, Qt::AlignLeft,      nullptr};
+const LabelSpec kGSTLabel = {"GSTLbl",
+                             {73, 206, 212, 13},
+                             "GST $0.00",
+                             FaceKind::LabelBold,
+                             colour::ResultGreen,
+                             Qt::AlignLeft,
+                             nullptr};
 
 const FieldSpec kFields[kPriceFieldCount] = {
     {"Panel33", {70, 31, 115, 30}, "CostEdit", {3, 3, 107, 25}, Qt::AlignRight, "Cost"},
     {"Panel4", {70, 69, 88, 30}, "MarginEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Margin %"},
     {"Panel5", {70, 108, 88, 30}, "MarkupEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Markup %"},
     {"Panel6", {70, 169, 115, 30}, "RetailEdit", {2, 3, 110, 25}, Qt::AlignRight, "Retail"},
-    {"Panel7", {70, 222, 115, 30}, "RetailEditWGST", {2, 3, 110, 25}, Qt::AlignRight,
+    {"Panel7",
+     {70, 222, 115, 30},
+     "RetailEditWGST",
+     {2, 3, 110, 25},
+     Qt::AlignRight,
      "Retail incl. GST"},
 };
 
@@ -65,12 +103,14 @@ const FormulaSpec kFormulas[kPriceFieldCount] = {
     {"PopupMenu5", "CopyformulatoClipboard5", "Retail*1.15"},
 };
 
-const PictureSpec kMinutesButton = {"ShowMinutesCalculatorBtn", {211, 268},
-                                    ":/pictures/clock.svg", "Minutes Calculator"};
-const PictureSpec kCalculatorButton = {"ShowCalculatorBtn", {249, 268},
-                                       ":/pictures/calculator.svg", "Full Calculator"};
+const PictureSpec kMinutesButton = {
+    "ShowMinutesCalculatorBtn", {211, 268}, ":/pictures/clock.svg", "Minutes Calculator"};
+const PictureSpec kCalculatorButton = {
+    "ShowCalculatorBtn", {249, 268}, ":/pictures/calculator.svg", "Full Calculator"};
 
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString ToQString(const std::u16string& text) {
+  return QString::fromStdU16String(text);
+}
 
 }  // namespace
 

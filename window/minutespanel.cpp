@@ -1,24 +1,53 @@
 #include "minutespanel.h"
 
 #include "bevel.h"
+#include "clipboard.h"
 #include "colours.h"
+#include "handler.h"
 #include "layout.h"
+#include "minutes.h"
+#include "u16text.h"
 
 namespace varnok {
 namespace {
 
-const LabelSpec kHeading = {"Label11", {7, 6, 177, 14}, "Calculate Hour Fraction from Minutes",
-                            FaceKind::Heading, colour::LabelBlue, Qt::AlignLeft, nullptr};
+const LabelSpec kHeading = {"Label11",
+                            {7, 6, 177, 14},
+                            "Calculate Hour Fraction from Minutes",
+                            FaceKind::Heading,
+                            colour::LabelBlue,
+                            Qt::AlignLeft,
+                            nullptr};
 
 const LabelSpec kLabels[] = {
-    {"Label9", {44, 42, 54, 13}, "Items Qty", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "Quantity of items to evaluate"},
-    {"Label12", {22, 84, 77, 13}, "Mins per Item", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "Minutes per Item (Input Hrs : Mins or just Mins)"},
-    {"Label6", {38, 160, 60, 13}, "Total Mins", FaceKind::LabelBold, colour::LabelBlue,
-     Qt::AlignRight, "Hrs : Mins or just Mins"},
-    {"Label8", {105, 199, 112, 12}, "Calculated Hours Fraction", FaceKind::CaptionBold,
-     colour::LabelBlue, Qt::AlignRight, nullptr},
+    {"Label9",
+     {44, 42, 54, 13},
+     "Items Qty",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "Quantity of items to evaluate"},
+    {"Label12",
+     {22, 84, 77, 13},
+     "Mins per Item",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "Minutes per Item (Input Hrs : Mins or just Mins)"},
+    {"Label6",
+     {38, 160, 60, 13},
+     "Total Mins",
+     FaceKind::LabelBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     "Hrs : Mins or just Mins"},
+    {"Label8",
+     {105, 199, 112, 12},
+     "Calculated Hours Fraction",
+     FaceKind::CaptionBold,
+     colour::LabelBlue,
+     Qt::AlignRight,
+     nullptr},
 };
 
 const FieldSpec kItemsQty = {"MinsPanel1",   {106, 36, 57, 30}, "ItemsQtyTb",
@@ -47,8 +76,8 @@ TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
   for (const LabelSpec& spec : kLabels) MakeLabel(this, spec);
 
   ItemsQtyTb = MakeField<TNumberEdit>(this, kItemsQty, &MinsPanel1);
-  ItemsMinsTb = MakeField<QLineEdit>(this, kItemsMins, &MinsPanel2);
-  MinsTb = MakeField<QLineEdit>(this, kTotalMins, &MinsPanel3);
+  ItemsMinsTb = MakeField<TTextBox>(this, kItemsMins, &MinsPanel2);
+  MinsTb = MakeField<TTextBox>(this, kTotalMins, &MinsPanel3);
   MinsFractionTb = MakeField<TNumberEdit>(this, kFraction, &MinsPanel4);
   for (TNumberEdit* field : {ItemsQtyTb, MinsFractionTb}) {
     field->setSettings(settings_);
@@ -71,10 +100,58 @@ TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
   ClearMinsBtn->setToolTip(QStringLiteral("Clear all entries"));
   ClearMinsBtn->setAccessibleName(QStringLiteral("Clear"));
 
+  connect(ItemsQtyTb, &TTextBox::entered, this, [this] { MinsPanel1->SetColour(colour::Entered); });
+  connect(ItemsMinsTb, &TTextBox::entered, this,
+          [this] { MinsPanel2->SetColour(colour::Entered); });
+  connect(MinsTb, &TTextBox::entered, this, [this] { MinsPanel3->SetColour(colour::Entered); });
+  ItemsMinsTb->setExitHandler([this] { NormalizeItemMinutes(); });
+  // Enter works on the text where it stands; it moves no focus in these boxes.
+  connect(ItemsMinsTb, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { NormalizeItemMinutes(); }); });
+  connect(MinsTb, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { ConvertMinutes(false); }); });
+  connect(MinsGObtn, &QAbstractButton::clicked, this,
+          [this] { RunHandler([this] { ConvertMinutes(true); }); });
+  connect(ItemsFillDownBtn, &QAbstractButton::clicked, this,
+          [this] { RunHandler([this] { ItemsFillDownBtnClick(); }); });
+  connect(CopyFracToClipbd, &QAbstractButton::clicked, this, &TMinutesPanel::CopyFracToClipbdClick);
+  connect(ClearMinsBtn, &QAbstractButton::clicked, this, &TMinutesPanel::ClearMinsBtnClick);
+
   // Total first: the order in which the panel is used, not top to bottom.
   setTabOrder(MinsTb, MinsFractionTb);
   setTabOrder(MinsFractionTb, ItemsQtyTb);
   setTabOrder(ItemsQtyTb, ItemsMinsTb);
+}
+
+void TMinutesPanel::ConvertMinutes(bool computeFraction) {
+  MinsTb->setText(ToQString(NormalizeMinutesText(AsU16(MinsTb->text()))));
+  if (computeFraction) {
+    MinsFractionTb->setText(ToQString(HoursFractionText(AsU16(MinsTb->text()), settings_)));
+  }
+}
+
+void TMinutesPanel::NormalizeItemMinutes() {
+  ItemsMinsTb->setText(ToQString(NormalizeMinutesText(AsU16(ItemsMinsTb->text()))));
+}
+
+void TMinutesPanel::ItemsFillDownBtnClick() {
+  // The button takes no focus, so Mins per Item may not have been left yet.
+  NormalizeItemMinutes();
+  MinsTb->setText(ToQString(
+      ItemsTotalMinutesText(AsU16(ItemsQtyTb->text()), AsU16(ItemsMinsTb->text()), settings_)));
+}
+
+void TMinutesPanel::CopyFracToClipbdClick() {
+  PutTextOnClipboard(MinsFractionTb->text());
+}
+
+void TMinutesPanel::ClearMinsBtnClick() {
+  for (TTextBox* field :
+       std::initializer_list<TTextBox*>{ItemsQtyTb, ItemsMinsTb, MinsTb, MinsFractionTb}) {
+    field->setText(QString());
+  }
+  for (TFramePanel* frame : {MinsPanel1, MinsPanel2, MinsPanel3})
+    frame->SetColour(colour::FrameWhite);
 }
 
 }  // namespace varnok

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QFrame>
-#include <QLineEdit>
 #include <array>
 
 #include "framepanel.h"
@@ -10,6 +9,7 @@
 #include "number_text.h"
 #include "numberedit.h"
 #include "picturebutton.h"
+#include "textbox.h"
 
 namespace varnok {
 
@@ -27,11 +27,17 @@ class TMinutesPanel : public QFrame {
   TPictureButton* ShowVarnokBtn = nullptr;
   TPictureButton* ShowCalculatorBtn2 = nullptr;
 
+  void ConvertMinutes(bool computeFraction);
+  void NormalizeItemMinutes();
+  void ItemsFillDownBtnClick();
+  void CopyFracToClipbdClick();
+  void ClearMinsBtnClick();
+
  private:
   const TFormatSettings& settings_;
   TNumberEdit* ItemsQtyTb = nullptr;
-  QLineEdit* ItemsMinsTb = nullptr;
-  QLineEdit* MinsTb = nullptr;
+  TTextBox* ItemsMinsTb = nullptr;
+  TTextBox* MinsTb = nullptr;
   TNumberEdit* MinsFractionTb = nullptr;
   TFramePanel* MinsPanel1 = nullptr;
   TFramePanel* MinsPanel2 = nullptr;
