@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Varnok needs to build, test and run, and only
+# those that are missing. Safe to run again; quick when nothing is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain and libraries
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing the core
+  clang-14 libclang-rt-14-dev
+  # fonts that stand in for the window's Windows faces
+  fonts-liberation2 fonts-dejavu-core fonts-comfortaa
+  # locale data the number-settings tests build their locales from
+  locales
+  # end-to-end tests: a headless X server, keys and clipboard, the accessibility bus
+  xvfb xauth xdotool xclip x11-utils libx11-dev dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # the start-up benchmark watches the X server through xcb
+  libxcb1-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "${missing[@]}"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Varnok and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j"$(nproc)" --target calc-jsonl
+exec build/tools/calc-jsonl "$@"
