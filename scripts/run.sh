@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j"$(nproc)" --target calc-jsonl
-exec build/tools/calc-jsonl "$@"
+cmake --build build -j"$(nproc)" --target varnok
+exec build/window/varnok "$@"
