@@ -19,7 +19,7 @@ TCalcMargin::TCalcMargin(const TFormatSettings& settings, QWidget* parent)
   setFixedSize(295, 313);
 
   Panel1 = new TMarginPanel(State, settings_, this);
-  Panel2 = new TCalculatorPanel(this);
+  Panel2 = new TCalculatorPanel(settings_, this);
   Panel3 = new TMinutesPanel(settings_, this);
   Panel2->hide();
   Panel3->hide();

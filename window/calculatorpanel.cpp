@@ -1,18 +1,38 @@
 #include "calculatorpanel.h"
 
-#include <QPushButton>
-
 #include "layout.h"
 
 namespace varnok {
 
-TCalculatorPanel::TCalculatorPanel(QWidget* parent) : QFrame(parent) {
+TCalculatorPanel::TCalculatorPanel(const TFormatSettings& settings, QWidget* parent)
+    : QFrame(parent) {
   SetUpPanel(this, "Panel2");
-  auto* close = new QPushButton(QStringLiteral("<<"), this);
-  close->setObjectName(QStringLiteral("CloseKey"));
-  close->setGeometry(6, 60, 48, 36);
-  close->setAccessibleName(QStringLiteral("Close"));
-  connect(close, &QPushButton::clicked, this, &TCalculatorPanel::closeRequested);
+  Calculator1 = new TPocketCalculator(settings, this);
+  Calculator1->setObjectName(QStringLiteral("Calculator1"));
+  Calculator1->setGeometry(1, 1, 293, 311);
+  connect(Calculator1, &TPocketCalculator::buttonPressed, this,
+          &TCalculatorPanel::Calculator1ButtonPressed);
+
+  ClipBdPopupMenu = new QMenu(this);
+  ClipBdPopupMenu->setObjectName(QStringLiteral("ClipBdPopupMenu"));
+  QAction* copy = ClipBdPopupMenu->addAction(QStringLiteral("Copy display to Clipboard"));
+  copy->setObjectName(QStringLiteral("CopyDisplayToClipboard1"));
+  ClipBdPopupMenu->addSeparator();
+  // A blank entry between the separators; choosing it does nothing.
+  ClipBdPopupMenu->addAction(QStringLiteral(" "))->setObjectName(QStringLiteral("N4"));
+  ClipBdPopupMenu->addSeparator();
+  QAction* paste = ClipBdPopupMenu->addAction(QStringLiteral("Paste display from Clipboard"));
+  paste->setObjectName(QStringLiteral("PasteDisplayFromClipboard1"));
+  connect(copy, &QAction::triggered, Calculator1, &TPocketCalculator::CopyToClipboard);
+  connect(paste, &QAction::triggered, Calculator1, &TPocketCalculator::PasteFromClipboard);
+
+  Calculator1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Calculator1, &QWidget::customContextMenuRequested, ClipBdPopupMenu,
+          [this](const QPoint& at) { ClipBdPopupMenu->popup(Calculator1->mapToGlobal(at)); });
+}
+
+void TCalculatorPanel::Calculator1ButtonPressed(TCalculatorButton button) {
+  if (button == ccClose) Q_EMIT closeRequested();
 }
 
 }  // namespace varnok

@@ -1,8 +1,10 @@
-// The calculator panel. For now it holds only the key that leads back to the
-// margin panel; the pocket calculator comes next.
+// The calculator panel: the pocket calculator and its clipboard menu.
 #pragma once
 
 #include <QFrame>
+#include <QMenu>
+
+#include "pocketcalculator.h"
 
 namespace varnok {
 
@@ -10,10 +12,18 @@ class TCalculatorPanel : public QFrame {
   Q_OBJECT
 
  public:
-  explicit TCalculatorPanel(QWidget* parent);
+  TCalculatorPanel(const TFormatSettings& settings, QWidget* parent);
+
+  TPocketCalculator* Calculator1 = nullptr;
 
  Q_SIGNALS:
+  // The Close key was pressed: the margin panel is to be shown.
   void closeRequested();
+
+ private:
+  void Calculator1ButtonPressed(TCalculatorButton button);
+
+  QMenu* ClipBdPopupMenu = nullptr;
 };
 
 }  // namespace varnok

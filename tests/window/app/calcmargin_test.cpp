@@ -1,12 +1,13 @@
 // The window as a person uses it: typing, Tab and Enter, leaving fields,
 // errors, Clear, the formula menus and the panel switches.
+#include "calcmargin.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QTest>
 
-#include "calcmargin.h"
 #include "colours.h"
 #include "errordisplay.h"
 
@@ -56,7 +57,8 @@ class CalcMarginTest : public QObject {
     QCOMPARE(window_->State.GST, Currency{11500});
     QCOMPARE(Find<TFramePanel>("Panel33")->Colour(), colour::Entered);
     QCOMPARE(Find<TFramePanel>("Panel4")->Colour(), colour::FrameWhite);
-    for (const char* name : {"CostEdit", "MarginEdit", "MarkupEdit", "RetailEdit", "RetailEditWGST"})
+    for (const char* name :
+         {"CostEdit", "MarginEdit", "MarkupEdit", "RetailEdit", "RetailEditWGST"})
       QCOMPARE(Text(name), QString());
     QCOMPARE(Text("ItemsQtyTb"), QStringLiteral("0"));
     QCOMPARE(Text("MinsFractionTb"), QStringLiteral("0"));
@@ -123,11 +125,19 @@ class CalcMarginTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("marginAfter");
     QTest::newRow("two minus signs fail the exit check; nothing is calculated")
-        << "10" << "--5" << "\"--5\" is not a valid number" << "--5";
+        << "10"
+        << "--5"
+        << "\"--5\" is not a valid number"
+        << "--5";
     QTest::newRow("a leading plus passes the check but not the field reading")
-        << "+5" << "50" << "'0+5' is not a valid floating point value" << "50";
-    QTest::newRow("a margin of 100 divides by zero")
-        << "5" << "100" << "Floating point division by zero" << "100";
+        << "+5"
+        << "50"
+        << "'0+5' is not a valid floating point value"
+        << "50";
+    QTest::newRow("a margin of 100 divides by zero") << "5"
+                                                     << "100"
+                                                     << "Floating point division by zero"
+                                                     << "100";
   }
   void leavingErrors() {
     QFETCH(QString, cost);
@@ -157,7 +167,8 @@ class CalcMarginTest : public QObject {
     Type(QStringLiteral("5"));
     Click("ClearButton");
     QCOMPARE(Focused(), Field("RetailEditWGST"));
-    for (const char* name : {"CostEdit", "MarginEdit", "MarkupEdit", "RetailEdit", "RetailEditWGST"})
+    for (const char* name :
+         {"CostEdit", "MarginEdit", "MarkupEdit", "RetailEdit", "RetailEditWGST"})
       QCOMPARE(Text(name), QString());
     QCOMPARE(Caption("ProfitLbl"), QStringLiteral("Profit $0.00"));
     QCOMPARE(Caption("GSTLbl"), QStringLiteral("GST $0.00"));
@@ -180,12 +191,16 @@ class CalcMarginTest : public QObject {
   void formulaMenus_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("formula");
-    QTest::newRow("Cost") << "CopyformulatoClipboard1" << "round(retail *(100-Margin)*100)/10000";
-    QTest::newRow("Margin") << "CopyformulatoClipboard2" << "round(Retail-Cost)/Retail*100";
-    QTest::newRow("Markup, unbalanced as it is")
-        << "CopyformulatoClipboard3" << "round(Retail-Cost)/Cost)*100";
-    QTest::newRow("Retail") << "CopyformulatoClipboard4" << "round(Cost/(100-Margin)*10000)/100";
-    QTest::newRow("Retail incl. GST") << "CopyformulatoClipboard5" << "Retail*1.15";
+    QTest::newRow("Cost") << "CopyformulatoClipboard1"
+                          << "round(retail *(100-Margin)*100)/10000";
+    QTest::newRow("Margin") << "CopyformulatoClipboard2"
+                            << "round(Retail-Cost)/Retail*100";
+    QTest::newRow("Markup, unbalanced as it is") << "CopyformulatoClipboard3"
+                                                 << "round(Retail-Cost)/Cost)*100";
+    QTest::newRow("Retail") << "CopyformulatoClipboard4"
+                            << "round(Cost/(100-Margin)*10000)/100";
+    QTest::newRow("Retail incl. GST") << "CopyformulatoClipboard5"
+                                      << "Retail*1.15";
   }
   void formulaMenus() {
     QFETCH(QString, item);
@@ -202,7 +217,7 @@ class CalcMarginTest : public QObject {
     Click("ShowCalculatorBtn");
     QVERIFY(Find("Panel2")->isVisible());
     QVERIFY(!Find("Panel1")->isVisible());
-    Click("CloseKey");
+    window_->Panel2->Calculator1->Press(ccClose);
     QVERIFY(Find("Panel1")->isVisible());
     QCOMPARE(Text("RetailEdit"), QStringLiteral("20.00"));
     QCOMPARE(Caption("ProfitLbl"), QStringLiteral("Profit $10.00"));

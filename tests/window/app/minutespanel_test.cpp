@@ -70,12 +70,24 @@ class MinutesPanelTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("fraction");
-    QTest::newRow("nothing typed") << "" << "0" << "0";
-    QTest::newRow("hours and minutes") << "1:30" << "90" << "1.5";
-    QTest::newRow("minutes past 59 add up") << "2:75" << "195" << "3.25";
-    QTest::newRow("three pieces are no time") << "1:30:00" << "0" << "0";
-    QTest::newRow("a decimal point is no time") << "1.5" << "0" << "0";
-    QTest::newRow("a third of an hour") << "20" << "20" << "0.3333";
+    QTest::newRow("nothing typed") << ""
+                                   << "0"
+                                   << "0";
+    QTest::newRow("hours and minutes") << "1:30"
+                                       << "90"
+                                       << "1.5";
+    QTest::newRow("minutes past 59 add up") << "2:75"
+                                            << "195"
+                                            << "3.25";
+    QTest::newRow("three pieces are no time") << "1:30:00"
+                                              << "0"
+                                              << "0";
+    QTest::newRow("a decimal point is no time") << "1.5"
+                                                << "0"
+                                                << "0";
+    QTest::newRow("a third of an hour") << "20"
+                                        << "20"
+                                        << "0.3333";
   }
   void go() {
     QFETCH(QString, typed);
@@ -109,9 +121,15 @@ class MinutesPanelTest : public QObject {
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("perItem");
     QTest::addColumn<QString>("total");
-    QTest::newRow("no quantity") << "" << "90" << "0";
-    QTest::newRow("a fractional total is shown as it is") << "2.5" << "3" << "7.5";
-    QTest::newRow("per item still focused and typed as h:m") << "2" << "1:30" << "180";
+    QTest::newRow("no quantity") << ""
+                                 << "90"
+                                 << "0";
+    QTest::newRow("a fractional total is shown as it is") << "2.5"
+                                                          << "3"
+                                                          << "7.5";
+    QTest::newRow("per item still focused and typed as h:m") << "2"
+                                                             << "1:30"
+                                                             << "180";
   }
   void fillDown() {
     QFETCH(QString, quantity);
@@ -129,11 +147,18 @@ class MinutesPanelTest : public QObject {
     QTest::addColumn<QString>("perItem");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("perItemAfter");
-    QTest::newRow("minutes past the 32-bit count")
-        << "1" << "2147483648" << "'2147483648' is not a valid integer value" << "2147483648";
+    QTest::newRow("minutes past the 32-bit count") << "1"
+                                                   << "2147483648"
+                                                   << "'2147483648' is not a valid integer value"
+                                                   << "2147483648";
     QTest::newRow("a quantity refused after the per-item minutes were made whole")
-        << "-2" << "1:00" << "'0-2' is not a valid floating point value" << "60";
-    QTest::newRow("a quantity beyond a double") << "1E400" << "1:00" << "Floating point overflow"
+        << "-2"
+        << "1:00"
+        << "'0-2' is not a valid floating point value"
+        << "60";
+    QTest::newRow("a quantity beyond a double") << "1E400"
+                                                << "1:00"
+                                                << "Floating point overflow"
                                                 << "60";
   }
   void errorsLeaveTheFieldsAsTheyWere() {
