@@ -1,55 +1,28 @@
 // The window as a person uses it: typing, Tab and Enter, leaving fields,
 // errors, Clear, the formula menus and the panel switches.
-#include "calcmargin.h"
-
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QTest>
 
 #include "colours.h"
-#include "errordisplay.h"
+#include "windowtest.h"
 
 using namespace varnok;
 
-class CalcMarginTest : public QObject {
+class CalcMarginTest : public WindowTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TCalcMargin> window_;
-  QStringList errors_;
-
-  template <typename T = QWidget>
-  T* Find(const char* name) const {
-    T* child = window_->findChild<T*>(QString::fromLatin1(name));
-    if (child == nullptr) qFatal("no control %s", name);
-    return child;
-  }
   TNumberEdit* Field(const char* name) const { return Find<TNumberEdit>(name); }
-  QString Text(const char* name) const { return Field(name)->text(); }
   QString Caption(const char* name) const { return Find<QLabel>(name)->text(); }
-  QWidget* Focused() const { return QApplication::focusWidget(); }
   void Type(const QString& keys) { QTest::keyClicks(Focused(), keys); }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(Focused(), key, modifiers);
   }
-  void Click(const char* name) { QTest::mouseClick(Find(name), Qt::LeftButton); }
 
  private Q_SLOTS:
-  void init() {
-    errors_.clear();
-    SetErrorDisplayForTesting([this](const QString& message) { errors_ << message; });
-    window_ = std::make_unique<TCalcMargin>(TFormatSettings{});
-    window_->show();
-    QApplication::setActiveWindow(window_.get());
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  }
-
-  void cleanup() {
-    window_.reset();
-    SetErrorDisplayForTesting({});
-  }
+  void init() { OpenWindow(); }
+  void cleanup() { CloseWindow(); }
 
   void startsInCostWithEmptyFields() {
     QCOMPARE(Focused(), Field("CostEdit"));

@@ -1,21 +1,16 @@
 // The calculator panel inside the window: the way back, the clipboard menu
 // and the calculator's state while the panel is hidden.
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
-#include <QTest>
 
-#include "calcmargin.h"
-#include "errordisplay.h"
+#include "windowtest.h"
 
 using namespace varnok;
 
-class CalculatorPanelTest : public QObject {
+class CalculatorPanelTest : public WindowTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TCalcMargin> window_;
-
   TPocketCalculator* Calculator() const { return window_->Panel2->Calculator1; }
   void Trigger(const char* name) {
     window_->findChild<QAction*>(QString::fromLatin1(name))->trigger();
@@ -26,19 +21,13 @@ class CalculatorPanelTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    SetErrorDisplayForTesting([](const QString& message) { QFAIL(qPrintable(message)); });
-    window_ = std::make_unique<TCalcMargin>(TFormatSettings{});
-    window_->show();
-    QApplication::setActiveWindow(window_.get());
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    QTest::mouseClick(window_->findChild<QWidget*>(QStringLiteral("ShowCalculatorBtn")),
-                      Qt::LeftButton);
+    OpenWindow();
+    Click("ShowCalculatorBtn");
     QVERIFY(window_->Panel2->isVisible());
   }
-
   void cleanup() {
-    window_.reset();
-    SetErrorDisplayForTesting({});
+    QVERIFY(errors_.isEmpty());
+    CloseWindow();
   }
 
   void closeKeyLeadsBackAndTheStateStays() {
@@ -46,8 +35,7 @@ class CalculatorPanelTest : public QObject {
     Press({ccClose});
     QVERIFY(window_->Panel1->isVisible());
     QVERIFY(!window_->Panel2->isVisible());
-    QTest::mouseClick(window_->findChild<QWidget*>(QStringLiteral("ShowCalculatorBtn")),
-                      Qt::LeftButton);
+    Click("ShowCalculatorBtn");
     Press({cc3, ccEqual});
     QCOMPARE(Calculator()->DisplayText(), QStringLiteral("15 "));
   }

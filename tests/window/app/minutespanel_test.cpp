@@ -1,29 +1,16 @@
 // The minutes panel as a person uses it: typing times, Go, Enter, fill-down,
 // Copy and Clear.
-#include <QApplication>
 #include <QClipboard>
-#include <QTest>
 
-#include "calcmargin.h"
 #include "colours.h"
-#include "errordisplay.h"
+#include "windowtest.h"
 
 using namespace varnok;
 
-class MinutesPanelTest : public QObject {
+class MinutesPanelTest : public WindowTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TCalcMargin> window_;
-  QStringList errors_;
-
-  template <typename T = QWidget>
-  T* Find(const char* name) const {
-    T* child = window_->findChild<T*>(QString::fromLatin1(name));
-    if (child == nullptr) qFatal("no control %s", name);
-    return child;
-  }
-  QString Text(const char* name) const { return Find<QLineEdit>(name)->text(); }
   QColor Colour(const char* frame) const { return Find<TFramePanel>(frame)->Colour(); }
   void Focus(const char* name) { Find(name)->setFocus(Qt::TabFocusReason); }
   void Type(const char* name, const QString& text) {
@@ -31,25 +18,15 @@ class MinutesPanelTest : public QObject {
     Find<QLineEdit>(name)->selectAll();
     QTest::keyClicks(Find(name), text);
   }
-  void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
-  void Click(const char* name) { QTest::mouseClick(Find(name), Qt::LeftButton); }
+  void Key(Qt::Key key) { QTest::keyClick(Focused(), key); }
 
  private Q_SLOTS:
   void init() {
-    errors_.clear();
-    SetErrorDisplayForTesting([this](const QString& message) { errors_ << message; });
-    window_ = std::make_unique<TCalcMargin>(TFormatSettings{});
-    window_->show();
-    QApplication::setActiveWindow(window_.get());
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    OpenWindow();
     Click("ShowMinutesCalculatorBtn");
     QVERIFY(Find("Panel3")->isVisible());
   }
-
-  void cleanup() {
-    window_.reset();
-    SetErrorDisplayForTesting({});
-  }
+  void cleanup() { CloseWindow(); }
 
   void typicalUse() {
     Type("ItemsQtyTb", QStringLiteral("3"));
@@ -104,16 +81,16 @@ class MinutesPanelTest : public QObject {
     Key(Qt::Key_Return);
     QCOMPARE(Text("MinsTb"), QStringLiteral("90"));
     QCOMPARE(Text("MinsFractionTb"), QStringLiteral("0"));
-    QCOMPARE(QApplication::focusWidget(), Find("MinsTb"));
+    QCOMPARE(Focused(), Find("MinsTb"));
 
     Type("ItemsMinsTb", QStringLiteral("2:05"));
     Key(Qt::Key_Return);
     QCOMPARE(Text("ItemsMinsTb"), QStringLiteral("125"));
-    QCOMPARE(QApplication::focusWidget(), Find("ItemsMinsTb"));
+    QCOMPARE(Focused(), Find("ItemsMinsTb"));
 
     Type("ItemsQtyTb", QStringLiteral("2"));
     Key(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), Find("ItemsMinsTb"));
+    QCOMPARE(Focused(), Find("ItemsMinsTb"));
     QCOMPARE(Colour("MinsPanel2"), colour::Entered);
   }
 
@@ -179,7 +156,7 @@ class MinutesPanelTest : public QObject {
     Type("ItemsMinsTb", QStringLiteral("99999999999"));
     Key(Qt::Key_Tab);
     QCOMPARE(errors_, QStringList{QStringLiteral("'99999999999' is not a valid integer value")});
-    QCOMPARE(QApplication::focusWidget(), Find("ItemsMinsTb"));
+    QCOMPARE(Focused(), Find("ItemsMinsTb"));
   }
 
   void clearEmptiesAndResetsTheFrames() {

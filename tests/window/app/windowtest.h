@@ -1,0 +1,41 @@
+// What the window tests share: a fresh, active window per test, its controls
+// by name, and the error display recording messages instead of showing a box.
+#pragma once
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+#include "calcmargin.h"
+#include "errordisplay.h"
+
+class WindowTest : public QObject {
+ protected:
+  std::unique_ptr<varnok::TCalcMargin> window_;
+  QStringList errors_;
+
+  void OpenWindow() {
+    errors_.clear();
+    varnok::SetErrorDisplayForTesting([this](const QString& message) { errors_ << message; });
+    window_ = std::make_unique<varnok::TCalcMargin>(varnok::TFormatSettings{});
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void CloseWindow() {
+    window_.reset();
+    varnok::SetErrorDisplayForTesting({});
+  }
+
+  template <typename T = QWidget>
+  T* Find(const char* name) const {
+    T* child = window_->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) qFatal("no control %s", name);
+    return child;
+  }
+  QString Text(const char* name) const { return Find<QLineEdit>(name)->text(); }
+  QWidget* Focused() const { return QApplication::focusWidget(); }
+  void Click(const char* name) { QTest::mouseClick(Find(name), Qt::LeftButton); }
+};
