@@ -20,24 +20,16 @@ labels=(
   "Retail+GST 56  229 Retail*1.15"
 )
 
-menu_open() {
-  [[ $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l) -ge 2 ]]
-}
-
-menu_closed() {
-  ! menu_open
-}
-
 for row in "${labels[@]}"; do
   read -r name x y formula <<<"$row"
   e2e_clear_clipboard
   xdotool mousemove --window "$window" "$x" "$y" click --delay 0 3
-  e2e_until "the popup menu of the $name label" menu_open
+  e2e_until "the popup menu of the $name label" e2e_menu_open
   # The menu's one entry: "Copy formula to Clipboard".
   xdotool key Down Return
   copied=$(e2e_wait_clipboard)
   [[ $copied == "$formula" ]] || e2e_fail "$name label copied \"$copied\", expected \"$formula\""
-  e2e_until "the popup menu to close" menu_closed
+  e2e_until "the popup menu to close" e2e_menu_closed
 done
 
 e2e_close "$window"

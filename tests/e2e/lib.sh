@@ -139,6 +139,15 @@ e2e_expect_exit() {
 }
 
 # Closes a window as its close button would, with a WM_DELETE_WINDOW message.
+# A popup menu of the copy $pid is shown: a second visible window of its own.
+e2e_menu_open() {
+  [[ $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l) -ge 2 ]]
+}
+
+e2e_menu_closed() {
+  ! e2e_menu_open
+}
+
 e2e_close() {
   "$CLOSE_WINDOW" "$1" || e2e_fail "cannot send WM_DELETE_WINDOW to window $1"
 }
