@@ -19,10 +19,13 @@ constexpr Extended kTwo63 = 9223372036854775808.0L;
 }  // namespace
 
 std::optional<Currency> TryRound(Extended x) {
-  // nearbyintl rounds in the current mode, which is to nearest, ties to even.
-  const Extended r = std::nearbyintl(x);
-  if (!(r >= -kTwo63 && r < kTwo63)) return std::nullopt;
-  return static_cast<Currency>(r);
+  // x rounds into the range exactly when -2^63 <= x < 2^63 - 1/2: 2^63 - 1/2
+  // is a tie that goes to the even 2^63, and no value lies between -2^63 - 1
+  // and -2^63. The comparisons also turn a NaN away.
+  if (!(x >= -kTwo63 && x < kTwo63 - 0.5L)) return std::nullopt;
+  // llrintl rounds in the current mode, which is to nearest, ties to even;
+  // unlike nearbyintl it does not save and restore the whole FPU state.
+  return static_cast<Currency>(std::llrintl(x));
 }
 
 Currency Round(Extended x) {

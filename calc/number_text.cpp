@@ -104,7 +104,7 @@ void AppendDigits(std::u16string& out, std::uint64_t value) {
 // The magnitude in whole cents, halves to the even cent.
 std::uint64_t RoundedCents(Currency value) {
   const Extended cents = static_cast<Extended>(Magnitude(value)) / 100;
-  return static_cast<std::uint64_t>(std::nearbyintl(cents));
+  return static_cast<std::uint64_t>(std::llrintl(cents));
 }
 
 void AppendTwoDecimals(std::u16string& out, std::uint64_t cents, char16_t separator) {
