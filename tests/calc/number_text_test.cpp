@@ -27,7 +27,10 @@ std::string Show(std::u16string_view text) {
   if (text.size() > 80) {
     return Utf16ToUtf8(text.substr(0, 40)) + "... (" + std::to_string(text.size()) + " chars)";
   }
-  return "'" + Utf16ToUtf8(text) + "'";
+  std::string shown = "'";  // not "'" + ...: g++ 12 -O3 warns falsely (-Wrestrict)
+  shown += Utf16ToUtf8(text);
+  shown += "'";
+  return shown;
 }
 
 TFormatSettings WithSeparators(char16_t decimal, char16_t thousand) {

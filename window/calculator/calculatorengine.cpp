@@ -287,7 +287,7 @@ bool TCalculatorEngine::Backspace() {
   if (!typing_ || (entry_ == u"0" && !entryNegative_)) return false;
   entry_.pop_back();
   if (entry_.empty()) {
-    entry_ = u"0";
+    entry_.assign(1, u'0');
     entryNegative_ = false;
   }
   std::u16string_view digits = entry_;
@@ -302,7 +302,7 @@ void TCalculatorEngine::StartEntry() {
   typing_ = true;
   operandGiven_ = true;
   entryNegative_ = false;
-  entry_ = u"0";
+  entry_.assign(1, u'0');  // not = u"0": g++ 12 -O3 warns falsely (-Wrestrict)
   value_ = 0;
 }
 
