@@ -2,11 +2,31 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QScreen>
+#include <QSvgRenderer>
 
 #include "version.h"
 
 namespace varnok {
+namespace {
+
+// Drawn here rather than through QIcon's SVG engine, whose plugin would be
+// loaded before the window is first shown.
+QIcon WindowIcon() {
+  QSvgRenderer picture(QStringLiteral(":/pictures/varnok.svg"));
+  QIcon icon;
+  for (const int side : {16, 32, 64}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    picture.render(&painter);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
 
 TCalcMargin::TCalcMargin(const TFormatSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -15,8 +35,8 @@ TCalcMargin::TCalcMargin(const TFormatSettings& settings, QWidget* parent)
       settings_(settings) {
   setObjectName(QStringLiteral("CalcMargin"));
   setWindowTitle(QStringLiteral("Calculate Margin"));
-  setWindowIcon(QIcon(QStringLiteral(":/pictures/varnok.svg")));
   setFixedSize(295, 313);
+  setWindowIcon(WindowIcon());
 
   Panel1 = new TMarginPanel(State, settings_, this);
   Panel2 = new TCalculatorPanel(settings_, this);
