@@ -45,6 +45,8 @@ Extended Divide(Extended a, Extended b) {
   return a / b;
 }
 
-Extended Pow10(int k) { return kPow10[k]; }
+Extended Pow10(int k) {
+  return kPow10[k];
+}
 
 }  // namespace varnok

@@ -5,7 +5,9 @@
 namespace varnok {
 namespace {
 
-Extended E(Currency value) { return static_cast<Extended>(value); }
+Extended E(Currency value) {
+  return static_cast<Extended>(value);
+}
 
 // 100 % as a stored integer, and the constants the formulas scale by.
 constexpr Extended kHundredPercent = 1000000;
@@ -40,6 +42,7 @@ class Run {
   void Derive() { DeriveMarginAndMarkup(panel_, f, settings_); }
 
   void AllKnown(int lastEnteredField);
+  void Recompute(int lastEnteredField);
   void CostFromRetail();
   void RetailFromCost();
   void RetailFromRetailIncOnly();
@@ -61,39 +64,37 @@ void Run::AllKnown(int lastEnteredField) {
   f.Markup = Read(PriceField::Markup);
   f.Retail = Read(PriceField::Retail);
   f.RetailInc = Read(PriceField::RetailInc);
-  if (!PricesAgree(f, G_)) {
-    bool retailKnown = true;
-    switch (lastEnteredField) {
-      case kRetailIncEntered:
-        f.Retail = RetailFromRetailInc(f.RetailInc, G_);
-        Derive();
-        retailKnown = false;
-        break;
-      case kRetailEntered:
-        break;
-      case kMarkupEntered:
-        f.Retail = CentsToRetail(RetailFromMarkup(f.Cost, f.Markup));
-        break;
-      case kMarginEntered:
-      case kCostEntered:
-        f.Retail = CentsToRetail(RetailFromMargin(f.Cost, f.Margin));
-        break;
-      default:
-        retailKnown = false;
-        break;
-    }
-    if (retailKnown) {
-      WriteRetailIncFromRetail();
-      RefreshGST();
-      Derive();
-    }
-  }
+  if (!PricesAgree(f, G_)) Recompute(lastEnteredField);
   WriteFixed(PriceField::Cost, f.Cost);
   WriteGeneral(PriceField::Margin, f.Margin);
   WriteGeneral(PriceField::Markup, f.Markup);
   WriteFixed(PriceField::Retail, f.Retail);
   WriteRetailIncFromRetail();
   RefreshGST();
+}
+
+// Works the prices out again from the field the user was in.
+void Run::Recompute(int lastEnteredField) {
+  switch (lastEnteredField) {
+    case kRetailIncEntered:
+      f.Retail = RetailFromRetailInc(f.RetailInc, G_);
+      Derive();
+      return;
+    case kRetailEntered:
+      break;
+    case kMarkupEntered:
+      f.Retail = CentsToRetail(RetailFromMarkup(f.Cost, f.Markup));
+      break;
+    case kMarginEntered:
+    case kCostEntered:
+      f.Retail = CentsToRetail(RetailFromMargin(f.Cost, f.Margin));
+      break;
+    default:
+      return;
+  }
+  WriteRetailIncFromRetail();
+  RefreshGST();
+  Derive();
 }
 
 void Run::CostFromRetail() {
@@ -168,7 +169,9 @@ Currency RetailFromMarkup(Currency C, Currency K) {
   return Round(Divide((kHundredPercent + E(K)) * E(C), kPercentScale));
 }
 
-Currency CentsToRetail(Currency t) { return Round(Divide(E(t), 100) * 10000); }
+Currency CentsToRetail(Currency t) {
+  return Round(Divide(E(t), 100) * 10000);
+}
 
 Currency CostFromMargin(Currency R, Currency M) {
   const Currency u = Round(Divide((kHundredPercent - E(M)) * E(R) * 100, kPercentScale));
@@ -179,7 +182,9 @@ Currency CostFromMarkup(Currency R, Currency K) {
   return Round(Divide(E(R), kHundredPercent + E(K)) * 100 * 10000);
 }
 
-Currency RetailFromRetailInc(Currency I, Currency G) { return Round(Divide(E(I), E(G)) * 10000); }
+Currency RetailFromRetailInc(Currency I, Currency G) {
+  return Round(Divide(E(I), E(G)) * 10000);
+}
 
 Currency RetailIncFromRetail(Currency R, Currency G) {
   return Round(Divide(E(R) * E(G), 10000));

@@ -13,7 +13,9 @@
 namespace varnok {
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 std::u16string DecimalText(std::int64_t value) {
   std::u16string out;
@@ -63,8 +65,7 @@ std::u16string NormalizeMinutesText(std::u16string_view text) {
   return DecimalText(total);
 }
 
-std::u16string HoursFractionText(std::u16string_view minutesText,
-                                 const TFormatSettings& settings) {
+std::u16string HoursFractionText(std::u16string_view minutesText, const TFormatSettings& settings) {
   const Currency minutes = TextToCurrency(WithLeadingZero(minutesText), settings);
   return GeneralText(Round(static_cast<Extended>(minutes) * kSixtieth), settings);
 }

@@ -22,8 +22,7 @@ std::u16string NormalizeMinutesText(std::u16string_view text);
 
 // A whole-minutes text to its hours fraction, four decimals at most.
 // Raises EConvertError when "0" + text is not a number.
-std::u16string HoursFractionText(std::u16string_view minutesText,
-                                 const TFormatSettings& settings);
+std::u16string HoursFractionText(std::u16string_view minutesText, const TFormatSettings& settings);
 
 // Quantity times minutes per item, in the general 15-digit form. Raises
 // EConvertError for a refused text, EOverflow beyond the double range.

@@ -10,7 +10,9 @@
 namespace varnok {
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 // A number text taken apart: value = Digits * 10^Scale, negated when Negative.
 struct NumberParts {
@@ -57,7 +59,8 @@ std::optional<NumberParts> ParseNumber(std::u16string_view text, char16_t separa
     bool negativeExponent = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) negativeExponent = text[i++] == u'-';
     // Reading stops once the magnitude reaches 500; a digit left over refuses the text below.
-    while (i < n && IsDigit(text[i]) && exponent < 500) exponent = exponent * 10 + (text[i++] - u'0');
+    while (i < n && IsDigit(text[i]) && exponent < 500)
+      exponent = exponent * 10 + (text[i++] - u'0');
     if (negativeExponent) exponent = -exponent;
   }
   while (i < n && text[i] == u' ') ++i;
@@ -139,10 +142,11 @@ std::u16string CleanNumberText(std::u16string_view text) {
   if (text.empty()) return {};
   const char16_t last = text.back();
   const std::u16string_view rest = text.substr(0, text.size() - 1);
-  const bool dropLast = std::u16string_view(u"0123456789.-").find(last) == std::u16string_view::npos ||
-                        (last == u'.' && rest.find(u'.') != std::u16string_view::npos) ||
-                        (last == u'-' && rest.find(u'-') != std::u16string_view::npos) ||
-                        (last == u'-' && text.front() != u'-');
+  const bool dropLast =
+      std::u16string_view(u"0123456789.-").find(last) == std::u16string_view::npos ||
+      (last == u'.' && rest.find(u'.') != std::u16string_view::npos) ||
+      (last == u'-' && rest.find(u'-') != std::u16string_view::npos) ||
+      (last == u'-' && text.front() != u'-');
   std::u16string result(dropLast ? rest : text);
   const auto minus = result.find(u'-');
   if (minus != std::u16string::npos && minus > 0) {
@@ -188,7 +192,7 @@ std::u16string FixedText(Currency value, const TFormatSettings& settings) {
 std::u16string MoneyText(Currency value, const TFormatSettings& settings) {
   static constexpr std::array<std::u16string_view, 4> kPositive = {u"SN", u"NS", u"S N", u"N S"};
   static constexpr std::array<std::u16string_view, 16> kNegative = {
-      u"(SN)", u"-SN",  u"S-N",  u"SN-",  u"(NS)", u"-NS",   u"N-S",   u"NS-",
+      u"(SN)", u"-SN",  u"S-N",  u"SN-",  u"(NS)", u"-NS",  u"N-S",   u"NS-",
       u"-N S", u"-S N", u"N S-", u"S N-", u"S -N", u"N- S", u"(S N)", u"(N S)"};
 
   const std::uint64_t cents = RoundedCents(value);
@@ -204,9 +208,9 @@ std::u16string MoneyText(Currency value, const TFormatSettings& settings) {
   AppendTwoDecimals(amount, cents, settings.DecimalSeparator);
 
   auto clamp = [](int format, int last) { return format < 0 ? 0 : format > last ? last : format; };
-  const std::u16string_view pattern =
-      value < 0 && cents != 0 ? kNegative[clamp(settings.NegCurrFormat, 15)]
-                              : kPositive[clamp(settings.CurrencyFormat, 3)];
+  const std::u16string_view pattern = value < 0 && cents != 0
+                                          ? kNegative[clamp(settings.NegCurrFormat, 15)]
+                                          : kPositive[clamp(settings.CurrencyFormat, 3)];
   std::u16string out;
   for (const char16_t c : pattern) {
     if (c == u'S') {
