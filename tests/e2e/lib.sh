@@ -59,7 +59,8 @@ e2e_setup() {
   CLOSE_WINDOW=$2
   E2E_PYTHON=$(e2e_python)
   trap e2e_cleanup EXIT
-  # The default number settings ("." and "$") are what the expected texts use.
+  # The default number settings ("." and "$") are what the expected texts use;
+  # e2e_start_varnok can give one copy another locale.
   export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
@@ -85,9 +86,12 @@ e2e_until() {
   done
 }
 
-# Starts a copy of the program; its process id is left in E2E_PID.
+# Starts a copy of the program; its process id is left in E2E_PID. Arguments
+# NAME=VALUE are added to its environment only, e.g. LC_ALL=de_DE.UTF-8 for
+# its locale while the tools around it keep C.UTF-8. env replaces itself with
+# the program, so the process id is the program's.
 e2e_start_varnok() {
-  "$VARNOK" &
+  env "$@" "$VARNOK" &
   E2E_PID=$!
   E2E_STARTED+=("$E2E_PID")
 }

@@ -85,6 +85,8 @@ class NumberSettingsTest : public QObject {
   void cleanupTestCase();
   void patternsFromLconv_data();
   void patternsFromLconv();
+  void mixedLayouts_data();
+  void mixedLayouts();
   void systemSettings_data();
   void systemSettings();
 
@@ -214,6 +216,34 @@ void NumberSettingsTest::patternsFromLconv() {
 
   const CurrencyPatterns patterns =
       PatternsFromLconv({precedes, sepBySpace, precedes, sepBySpace, signPosn});
+  QCOMPARE(PatternText(kPositive, patterns.CurrencyFormat), positive);
+  QCOMPARE(PatternText(kNegative, patterns.NegCurrFormat), negative);
+}
+
+void NumberSettingsTest::mixedLayouts_data() {
+  QTest::addColumn<LconvCurrencyLayout>("layout");
+  QTest::addColumn<QString>("positive");
+  QTest::addColumn<QString>("negative");
+
+  // Positive and negative fields that differ, so a field read for the other
+  // sign shows.
+  const auto row = [](const char* name, LconvCurrencyLayout layout, const char* positive,
+                      const char* negative) {
+    QTest::newRow(name) << layout << QString::fromLatin1(positive) << QString::fromLatin1(negative);
+  };
+  row("nl_NL: spaced, sign after symbol parted from it", {1, 1, 1, 2, 4}, "S N", "S -N");
+  row("positive spaced, negative not", {0, 1, 0, 0, 1}, "N S", "-NS");
+  row("negative spaced, positive not", {1, 0, 1, 1, 1}, "SN", "-S N");
+  row("symbol first when positive only", {1, 0, 0, 0, 1}, "SN", "-NS");
+  row("symbol first when negative only", {0, 0, 1, 0, 1}, "NS", "-SN");
+}
+
+void NumberSettingsTest::mixedLayouts() {
+  QFETCH(LconvCurrencyLayout, layout);
+  QFETCH(QString, positive);
+  QFETCH(QString, negative);
+
+  const CurrencyPatterns patterns = PatternsFromLconv(layout);
   QCOMPARE(PatternText(kPositive, patterns.CurrencyFormat), positive);
   QCOMPARE(PatternText(kNegative, patterns.NegCurrFormat), negative);
 }
