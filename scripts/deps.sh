@@ -18,6 +18,8 @@ packages=(
   xvfb xauth xdotool xclip x11-utils libx11-dev dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # the start-up benchmark watches the X server through xcb
   libxcb1-dev
+  # screenshots in the HiDPI test and scripts/screenshots.sh
+  imagemagick
 )
 
 missing=()

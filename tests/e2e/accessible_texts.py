@@ -1,7 +1,8 @@
 """Prints what the accessibility bus shows of one running program, a line per
-visible label, text field or message box: "label Profit $6.67",
-"field Cost: 10", "alert Maximum open reached". Exits 1 while the program is
-not (yet) on the bus, so callers can poll."""
+visible label, text field, button or message box: "label Profit $6.67",
+"field Cost: 10", "button Clear", "alert Maximum open reached", and
+"focused Cost" for the one that has the keyboard focus. Exits 1 while the
+program is not (yet) on the bus, so callers can poll."""
 
 import sys
 
@@ -11,12 +12,16 @@ KINDS = {
     pyatspi.ROLE_LABEL: "label",
     pyatspi.ROLE_TEXT: "field",
     pyatspi.ROLE_ALERT: "alert",
+    pyatspi.ROLE_PUSH_BUTTON: "button",
 }
 
 
 def lines_of(accessible):
-    if not accessible.getState().contains(pyatspi.STATE_SHOWING):
+    state = accessible.getState()
+    if not state.contains(pyatspi.STATE_SHOWING):
         return
+    if state.contains(pyatspi.STATE_FOCUSED):
+        yield f"focused {accessible.name}"
     kind = KINDS.get(accessible.getRole())
     if kind == "field":
         text = accessible.queryText()
