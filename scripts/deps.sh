@@ -20,6 +20,8 @@ packages=(
   libxcb1-dev
   # screenshots in the HiDPI test and scripts/screenshots.sh
   imagemagick
+  # the package test: the desktop entry check and the shared-library dependencies
+  desktop-file-utils dpkg-dev
 )
 
 missing=()
