@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,12 +12,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace varnok {
@@ -24,7 +27,8 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr int kAnswerTimeoutMs = 3000;
 constexpr unsigned long kRetryPauseMs = 250;
-constexpr qint64 kMaxMessage = 64;
+constexpr int kConnectPauseMs = 20;
+constexpr qsizetype kMaxMessage = 64;
 constexpr char kActivate[] = "activate\n";
 constexpr char kDone[] = "ok\n";
 
@@ -86,6 +90,225 @@ bool TryLock(int fd, const QString& path) {
   return false;
 }
 
+// Empty when the path does not fit in a socket address.
+std::optional<sockaddr_un> SocketAddress(const QByteArray& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= qsizetype(sizeof address.sun_path)) return std::nullopt;
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  return address;
+}
+
+const sockaddr* SockaddrOf(const sockaddr_un& address) {
+  return reinterpret_cast<const sockaddr*>(&address);
+}
+
+FileHandle StreamSocket() {
+  return FileHandle(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
+
+// -1 with errno for an error other than a signal.
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t length = ::read(fd, buffer, size);
+    if (length >= 0 || errno != EINTR) return length;
+  }
+}
+
+// Sends what the socket takes now and drops it from data; false when the
+// connection is broken. MSG_NOSIGNAL: a peer that has gone must not end this
+// program with SIGPIPE.
+bool SendSome(int fd, QByteArray& data) {
+  while (!data.isEmpty()) {
+    const ssize_t sent = ::send(fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+    if (sent >= 0) {
+      data.remove(0, qsizetype(sent));
+    } else if (errno != EINTR) {
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+  }
+  return true;
+}
+
+// The folder is private already; the credentials the kernel took at connect
+// time are the second check that a request comes from this user.
+bool FromThisUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
+}
+
+// One caller's connection: each "activate" line is answered "ok"; anything
+// else closes it once the answers already due have left.
+class Connection : public QObject {
+ public:
+  Connection(FileHandle socket, TInstanceControl* control, QObject* parent)
+      : QObject(parent),
+        socket_(std::move(socket)),
+        control_(control),
+        readable_(socket_.Get(), QSocketNotifier::Read),
+        writable_(socket_.Get(), QSocketNotifier::Write) {
+    writable_.setEnabled(false);
+    connect(&readable_, &QSocketNotifier::activated, this, &Connection::Receive);
+    connect(&writable_, &QSocketNotifier::activated, this, &Connection::Send);
+  }
+
+ private:
+  void Receive() {
+    char buffer[kMaxMessage];
+    for (;;) {
+      const ssize_t length = ReadSome(socket_.Get(), buffer, sizeof buffer);
+      if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (length <= 0) return Close();
+      input_.append(buffer, qsizetype(length));
+      for (qsizetype end; (end = input_.indexOf('\n')) >= 0;) {
+        if (input_.first(end + 1) != kActivate) return Close();
+        input_.remove(0, end + 1);
+        const QPointer<Connection> alive(this);
+        Q_EMIT control_->activateRequested();
+        // A handler may have ended the control, and this connection with it.
+        if (!alive) return;
+        output_ += kDone;
+      }
+      // A request is one short line; anything longer is not from a copy of ours.
+      if (input_.size() >= kMaxMessage) return Close();
+      Send();
+      if (!readable_.isEnabled()) return;
+    }
+  }
+
+  void Send() {
+    if (!SendSome(socket_.Get(), output_)) return Finish();
+    const bool waiting = !output_.isEmpty();
+    if (!waiting && closing_) return Finish();
+    writable_.setEnabled(waiting);
+    // No reading while answers wait, so a caller that never reads cannot pile
+    // them up here.
+    readable_.setEnabled(!waiting && !closing_);
+  }
+
+  void Close() {
+    closing_ = true;
+    Send();
+  }
+
+  void Finish() {
+    // A notifier must let go of its descriptor before the descriptor is closed.
+    readable_.setEnabled(false);
+    writable_.setEnabled(false);
+    socket_.Reset();
+    deleteLater();
+  }
+
+  FileHandle socket_;
+  TInstanceControl* control_;
+  QSocketNotifier readable_;
+  QSocketNotifier writable_;
+  QByteArray input_;
+  QByteArray output_;
+  bool closing_ = false;
+};
+
+// Asks the copy at one socket address to come forward and takes its answer.
+// The wait is a local event loop, not a blocking call, so that a copy in this
+// same thread (the tests) can answer.
+class ForwardRequest : public QObject {
+ public:
+  ForwardRequest(FileHandle socket, const sockaddr_un& address)
+      : socket_(std::move(socket)),
+        address_(address),
+        readable_(socket_.Get(), QSocketNotifier::Read),
+        writable_(socket_.Get(), QSocketNotifier::Write) {
+    // An unconnected stream socket reports a hang-up, which reads as readable.
+    readable_.setEnabled(false);
+    writable_.setEnabled(false);
+    connect(&readable_, &QSocketNotifier::activated, this, &ForwardRequest::Receive);
+    connect(&writable_, &QSocketNotifier::activated, this, &ForwardRequest::Writable);
+  }
+
+  // True when the copy answered "ok" within kAnswerTimeoutMs; false at once
+  // when nobody listens at the address.
+  bool Run() {
+    if (!Connect()) return false;
+    QTimer::singleShot(kAnswerTimeoutMs, &loop_, &QEventLoop::quit);
+    // exec() forgets a quit() that came before it.
+    if (!done_) loop_.exec();
+    return reply_ == kDone;
+  }
+
+ private:
+  bool Connect() {
+    if (::connect(socket_.Get(), SockaddrOf(address_), sizeof address_) == 0) {
+      readable_.setEnabled(true);
+      Send();
+      return true;
+    }
+    switch (errno) {
+      case EINPROGRESS:
+      case EINTR:
+        // The connection goes on without us; the socket turns writable once it is made.
+        connecting_ = true;
+        writable_.setEnabled(true);
+        return true;
+      case EAGAIN:
+        // The copy's queue of waiting connections is full.
+        QTimer::singleShot(kConnectPauseMs, this, [this] {
+          if (!Connect()) Finish();
+        });
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void Writable() {
+    if (connecting_) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (::getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        return Finish();
+      }
+      connecting_ = false;
+      readable_.setEnabled(true);
+    }
+    Send();
+  }
+
+  void Send() {
+    if (!SendSome(socket_.Get(), request_)) return Finish();
+    writable_.setEnabled(!request_.isEmpty());
+  }
+
+  void Receive() {
+    char buffer[kMaxMessage];
+    for (;;) {
+      const ssize_t length = ReadSome(socket_.Get(), buffer, size_t(kMaxMessage - reply_.size()));
+      if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (length <= 0) return Finish();
+      reply_.append(buffer, qsizetype(length));
+      if (reply_.contains('\n') || reply_.size() >= kMaxMessage) return Finish();
+    }
+  }
+
+  void Finish() {
+    done_ = true;
+    readable_.setEnabled(false);
+    writable_.setEnabled(false);
+    loop_.quit();
+  }
+
+  FileHandle socket_;
+  sockaddr_un address_;
+  QSocketNotifier readable_;
+  QSocketNotifier writable_;
+  QEventLoop loop_;
+  QByteArray request_{kActivate};
+  QByteArray reply_;
+  bool connecting_ = false;
+  bool done_ = false;
+};
+
 quint64 ReadNumber(int fd) {
   char text[24];
   const ssize_t length = ::pread(fd, text, sizeof text, 0);
@@ -97,6 +320,44 @@ quint64 ReadNumber(int fd) {
 
 }  // namespace
 
+// Takes the requests of refused copies on this copy's socket.
+class TInstanceControl::Listener : public QObject {
+ public:
+  Listener(FileHandle socket, QByteArray path, TInstanceControl* control)
+      : socket_(std::move(socket)),
+        path_(std::move(path)),
+        control_(control),
+        acceptable_(socket_.Get(), QSocketNotifier::Read) {
+    connect(&acceptable_, &QSocketNotifier::activated, this, &Listener::Accept);
+  }
+  ~Listener() override {
+    acceptable_.setEnabled(false);
+    ::unlink(path_.constData());
+  }
+
+ private:
+  void Accept() {
+    for (;;) {
+      FileHandle peer(::accept4(socket_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (peer.Get() < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // Out of descriptors or memory: the caller stays in the queue and
+        // would wake us again at once, so pause instead.
+        acceptable_.setEnabled(false);
+        QTimer::singleShot(int(kRetryPauseMs), this, [this] { acceptable_.setEnabled(true); });
+        return;
+      }
+      if (FromThisUser(peer.Get())) new Connection(std::move(peer), control_, this);
+    }
+  }
+
+  FileHandle socket_;
+  QByteArray path_;
+  TInstanceControl* control_;
+  QSocketNotifier acceptable_;
+};
+
 EInstanceRecordError::EInstanceRecordError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
@@ -107,7 +368,7 @@ TInstanceControl::TInstanceControl(QString executablePath, QString folder, QObje
 
 TInstanceControl::~TInstanceControl() {
   // The socket goes first: once the slot is free, a new copy may own its name.
-  delete server_;
+  listener_.reset();
   for (int fd : {slotFd_, gateFd_, folderFd_}) {
     if (fd >= 0) ::close(fd);
   }
@@ -222,52 +483,31 @@ bool TInstanceControl::TryAdmit(Busy& newest) {
 }
 
 void TInstanceControl::Listen(int slot) {
-  const QString path = SocketPath(slot);
+  const QByteArray path = QFile::encodeName(SocketPath(slot));
   // A copy that died in this slot leaves its socket file behind.
-  QLocalServer::removeServer(path);
-  server_ = new QLocalServer(this);
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) Serve(socket);
-  });
+  ::unlink(path.constData());
   // Without its socket this copy cannot be called forward, but it still
   // counts; the refused copy then gives up after its tries.
-  server_->listen(path);
-}
-
-void TInstanceControl::Serve(QLocalSocket* socket) {
-  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-  connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-    while (socket->canReadLine()) {
-      if (socket->readLine(kMaxMessage) != kActivate) {
-        socket->disconnectFromServer();
-        return;
-      }
-      Q_EMIT activateRequested();
-      socket->write(kDone);
-    }
-    // A request is one short line; anything longer is not from a copy of ours.
-    if (socket->bytesAvailable() >= kMaxMessage) socket->disconnectFromServer();
-  });
+  const std::optional<sockaddr_un> address = SocketAddress(path);
+  if (!address) return;
+  FileHandle socket = StreamSocket();
+  if (socket.Get() < 0 || ::bind(socket.Get(), SockaddrOf(*address), sizeof *address) != 0) return;
+  // Connecting needs write permission on the socket file, which a umask
+  // without the owner's write bit would take.
+  ::chmod(path.constData(), 0600);
+  if (::listen(socket.Get(), SOMAXCONN) != 0) {
+    ::unlink(path.constData());
+    return;
+  }
+  listener_ = std::make_unique<Listener>(std::move(socket), path, this);
 }
 
 bool TInstanceControl::AskToComeForward(int slot) {
-  QLocalSocket socket;
-  QEventLoop loop;
-  QByteArray reply;
-  connect(&socket, &QLocalSocket::connected, &loop, [&socket] { socket.write(kActivate); });
-  connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-    reply += socket.read(kMaxMessage);
-    if (reply.contains('\n') || reply.size() >= kMaxMessage) loop.quit();
-  });
-  connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-  connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
-  QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
-  socket.connectToServer(SocketPath(slot));
-  if (socket.state() == QLocalSocket::UnconnectedState) return false;
-  // The event loop, not a blocking wait, so that a copy in this same thread
-  // (the tests) can answer.
-  loop.exec();
-  return reply == kDone;
+  const std::optional<sockaddr_un> address = SocketAddress(QFile::encodeName(SocketPath(slot)));
+  if (!address) return false;
+  FileHandle socket = StreamSocket();
+  if (socket.Get() < 0) return false;
+  return ForwardRequest(std::move(socket), *address).Run();
 }
 
 TAdmission TInstanceControl::Admit() {

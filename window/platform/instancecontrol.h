@@ -3,10 +3,8 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <stdexcept>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace varnok {
 
@@ -73,12 +71,12 @@ class TInstanceControl : public QObject {
     int slot = -1;
     quint64 number = 0;
   };
+  class Listener;
 
   void OpenFolder();
   int OpenRecordFile(const QString& name, bool create) const;
   bool TryAdmit(Busy& newest);
   void Listen(int slot);
-  void Serve(QLocalSocket* socket);
   bool AskToComeForward(int slot);
   QString FileName(const QString& suffix) const;
   QString PathOf(const QString& name) const;
@@ -94,7 +92,7 @@ class TInstanceControl : public QObject {
   int slotFd_ = -1;
   int slot_ = -1;
   quint64 admissionNumber_ = 0;
-  QLocalServer* server_ = nullptr;
+  std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace varnok

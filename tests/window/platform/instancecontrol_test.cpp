@@ -2,13 +2,14 @@
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -75,6 +76,65 @@ class ScopedVariable {
   const char* name_;
   QByteArray saved_;
   bool wasSet_;
+};
+
+// A caller on a control's socket, made the way the program makes its own.
+class SocketClient {
+ public:
+  SocketClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
+  ~SocketClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SocketClient(const SocketClient&) = delete;
+  SocketClient& operator=(const SocketClient&) = delete;
+
+  bool Connect(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd_ < 0 || name.size() >= qsizetype(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+
+  // The requests are far smaller than a socket's buffer, so one call sends all.
+  bool Write(const QByteArray& data) {
+    ssize_t sent;
+    do {
+      sent = ::send(fd_, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == data.size();
+  }
+
+  const QByteArray& Received() {
+    Read();
+    return received_;
+  }
+  // Whether the other side has closed; what it sent before is read first.
+  bool Closed() {
+    Read();
+    return closed_;
+  }
+
+ private:
+  void Read() {
+    char buffer[256];
+    while (!closed_) {
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      if (length > 0) {
+        received_.append(buffer, qsizetype(length));
+      } else if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else if (length == 0 || errno != EINTR) {
+        // A side that closes with our data unread resets the connection.
+        closed_ = true;
+      }
+    }
+  }
+
+  int fd_;
+  QByteArray received_;
+  bool closed_ = false;
 };
 
 QString SystemError(int code) {
@@ -400,19 +460,15 @@ void InstanceControlTest::requests() {
       QDir(folder_).entryList({QStringLiteral("*.socket")}, QDir::System | QDir::Files);
   QCOMPARE(sockets.size(), 1);
 
-  QLocalSocket client;
-  QByteArray received;
-  connect(&client, &QLocalSocket::readyRead, &client, [&] { received += client.readAll(); });
-  client.connectToServer(QDir(folder_).filePath(sockets.first()));
-  QVERIFY(client.waitForConnected(kWaitMs));
-  client.write(request);
+  SocketClient client;
+  QVERIFY(client.Connect(QDir(folder_).filePath(sockets.first())));
+  QVERIFY(client.Write(request));
   if (closed) {
-    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, kWaitMs);
-    received += client.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(client.Closed(), true, kWaitMs);
   } else {
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), reply.size(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(client.Received().size(), reply.size(), kWaitMs);
   }
-  QCOMPARE(received, reply);
+  QCOMPARE(client.Received(), reply);
   QCOMPARE(asked.count(), activations);
 }
 
