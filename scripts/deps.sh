@@ -22,6 +22,8 @@ packages=(
   imagemagick
   # the package test: the desktop entry check and the shared-library dependencies
   desktop-file-utils dpkg-dev
+  # the leak check
+  valgrind
 )
 
 missing=()
