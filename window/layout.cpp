@@ -1,10 +1,16 @@
 #include "layout.h"
 
 #include <QFrame>
+#include <algorithm>
 
 #include "colours.h"
 
 namespace varnok {
+namespace {
+
+constexpr int kSpareWidth = 16;
+
+}  // namespace
 
 QFont Face(FaceKind kind) {
   struct FaceSpec {
@@ -33,15 +39,14 @@ QLabel* MakeLabel(QWidget* parent, const LabelSpec& spec) {
   label->setPalette(palette);
   if (spec.hint != nullptr) label->setToolTip(QString::fromUtf8(spec.hint));
 
-  // The stand-in faces may be a little wider than the layout's own.
+  // The stand-in faces may be a little wider than the layout's own: each
+  // label gets room to spare on the side its text grows to. Measuring the
+  // text instead would load the fonts before the window is first shown.
   QRect place = spec.place;
-  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
-  if (needed > place.width()) {
-    if (spec.alignment & Qt::AlignRight) {
-      place.setLeft(place.right() - needed + 1);
-    } else {
-      place.setWidth(needed);
-    }
+  if (spec.alignment & Qt::AlignRight) {
+    place.setLeft(std::max(0, place.left() - kSpareWidth));
+  } else {
+    place.setWidth(place.width() + kSpareWidth);
   }
   label->setGeometry(place);
   return label;
