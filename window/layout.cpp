@@ -13,37 +13,37 @@ constexpr int kSpareWidth = 16;
 }  // namespace
 
 QFont Face(FaceKind kind) {
-  struct FaceSpec {
+  struct FaceRow {
     const char* family;
     int pixels;
     bool bold;
   };
-  static constexpr FaceSpec kFaces[] = {
+  static constexpr FaceRow kFaces[] = {
       {"MS Sans Serif", 11, true}, {"Arial", 11, false},    {"Arial", 8, true},
       {"Segoe UI", 9, true},       {"Segoe UI", 16, false},
   };
-  const FaceSpec& spec = kFaces[static_cast<int>(kind)];
-  QFont font(QString::fromLatin1(spec.family));
-  font.setPixelSize(spec.pixels);
-  font.setBold(spec.bold);
+  const FaceRow& row = kFaces[static_cast<int>(kind)];
+  QFont font(QString::fromLatin1(row.family));
+  font.setPixelSize(row.pixels);
+  font.setBold(row.bold);
   return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, const LabelSpec& spec) {
-  auto* label = new QLabel(QString::fromUtf8(spec.text), parent);
-  label->setObjectName(QString::fromLatin1(spec.name));
-  label->setFont(Face(spec.face));
-  label->setAlignment(spec.alignment | Qt::AlignTop);
+QLabel* MakeLabel(QWidget* parent, const LabelRow& row) {
+  auto* label = new QLabel(QString::fromUtf8(row.text), parent);
+  label->setObjectName(QString::fromLatin1(row.name));
+  label->setFont(Face(row.face));
+  label->setAlignment(row.alignment | Qt::AlignTop);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, spec.colour);
+  palette.setColor(QPalette::WindowText, row.colour);
   label->setPalette(palette);
-  if (spec.hint != nullptr) label->setToolTip(QString::fromUtf8(spec.hint));
+  if (row.hint != nullptr) label->setToolTip(QString::fromUtf8(row.hint));
 
   // The stand-in faces may be a little wider than the layout's own: each
   // label gets room to spare on the side its text grows to. Measuring the
   // text instead would load the fonts before the window is first shown.
-  QRect place = spec.place;
-  if (spec.alignment & Qt::AlignRight) {
+  QRect place = row.place;
+  if (row.alignment & Qt::AlignRight) {
     place.setLeft(std::max(0, place.left() - kSpareWidth));
   } else {
     place.setWidth(place.width() + kSpareWidth);
@@ -52,7 +52,7 @@ QLabel* MakeLabel(QWidget* parent, const LabelSpec& spec) {
   return label;
 }
 
-TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelSpec& heading) {
+TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelRow& heading) {
   auto* strip = new TGradientStrip(parent);
   strip->setObjectName(QString::fromLatin1(stripName));
   strip->setGeometry(1, 1, 293, 32);
@@ -60,11 +60,11 @@ TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelSp
   return strip;
 }
 
-TPictureButton* MakePictureButton(QWidget* parent, const PictureSpec& spec) {
+TPictureButton* MakePictureButton(QWidget* parent, const PictureRow& row) {
   auto* button =
-      new TPictureButton(QString::fromLatin1(spec.picture), QString::fromUtf8(spec.hint), parent);
-  button->setObjectName(QString::fromLatin1(spec.name));
-  button->setGeometry(QRect(spec.place, QSize(28, 29)));
+      new TPictureButton(QString::fromLatin1(row.picture), QString::fromUtf8(row.hint), parent);
+  button->setObjectName(QString::fromLatin1(row.name));
+  button->setGeometry(QRect(row.place, QSize(28, 29)));
   return button;
 }
 

@@ -27,7 +27,7 @@ enum class FaceKind {
 };
 QFont Face(FaceKind kind);
 
-struct LabelSpec {
+struct LabelRow {
   const char* name;
   QRect place;
   const char* text;
@@ -39,12 +39,12 @@ struct LabelSpec {
 
 // A transparent label; a right-aligned one that needs more room than its
 // place grows to the left, any other to the right.
-QLabel* MakeLabel(QWidget* parent, const LabelSpec& spec);
+QLabel* MakeLabel(QWidget* parent, const LabelRow& row);
 
 // The header strip across the top of a panel, with its heading.
-TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelSpec& heading);
+TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelRow& heading);
 
-struct FieldSpec {
+struct FieldRow {
   const char* frameName;
   QRect framePlace;
   const char* fieldName;
@@ -55,27 +55,27 @@ struct FieldSpec {
 
 // A frame panel holding a field of type Field (TNumberEdit or QLineEdit).
 template <typename Field>
-Field* MakeField(QWidget* parent, const FieldSpec& spec, TFramePanel** frame) {
+Field* MakeField(QWidget* parent, const FieldRow& row, TFramePanel** frame) {
   *frame = new TFramePanel(parent);
-  (*frame)->setObjectName(QString::fromLatin1(spec.frameName));
-  (*frame)->setGeometry(spec.framePlace);
+  (*frame)->setObjectName(QString::fromLatin1(row.frameName));
+  (*frame)->setGeometry(row.framePlace);
   auto* field = new Field(*frame);
-  field->setObjectName(QString::fromLatin1(spec.fieldName));
-  field->setGeometry(spec.fieldPlace);
+  field->setObjectName(QString::fromLatin1(row.fieldName));
+  field->setGeometry(row.fieldPlace);
   field->setFrame(false);
-  field->setAlignment(spec.alignment | Qt::AlignVCenter);
+  field->setAlignment(row.alignment | Qt::AlignVCenter);
   field->setFont(Face(FaceKind::Field));
-  field->setAccessibleName(QString::fromUtf8(spec.accessibleName));
+  field->setAccessibleName(QString::fromUtf8(row.accessibleName));
   return field;
 }
 
-struct PictureSpec {
+struct PictureRow {
   const char* name;
   QPoint place;
   const char* picture;  // resource path
   const char* hint;
 };
-TPictureButton* MakePictureButton(QWidget* parent, const PictureSpec& spec);
+TPictureButton* MakePictureButton(QWidget* parent, const PictureRow& row);
 
 // A popup menu with the one entry "Copy formula to Clipboard", opened by a
 // right click on each of the given labels.

@@ -7,16 +7,16 @@
 namespace varnok {
 namespace {
 
-const LabelSpec kHeading = {"Label10",
-                            {7, 6, 251, 14},
-                            "Hint: Only two filled fields are needed to calculate all",
-                            FaceKind::Heading,
-                            colour::LabelBlue,
-                            Qt::AlignLeft,
-                            nullptr};
+const LabelRow kHeading = {"Label10",
+                           {7, 6, 251, 14},
+                           "Hint: Only two filled fields are needed to calculate all",
+                           FaceKind::Heading,
+                           colour::LabelBlue,
+                           Qt::AlignLeft,
+                           nullptr};
 
 // Label1..Label5 are the price fields' labels, in field order.
-const LabelSpec kFieldLabels[kPriceFieldCount] = {
+const LabelRow kFieldLabels[kPriceFieldCount] = {
     {"Label1",
      {38, 38, 26, 13},
      "Cost",
@@ -53,29 +53,29 @@ const LabelSpec kFieldLabels[kPriceFieldCount] = {
      Qt::AlignRight,
      "Retail*1.15"},
 };
-const LabelSpec kIncGstLabel = {
+const LabelRow kIncGstLabel = {
     "Label7",          {30, 235, 35, 10}, "(Inc GST)",  FaceKind::SmallBold,
     colour::LabelBlue, Qt::AlignRight,    "Retail*1.15"};
-const LabelSpec kDiscountLabel = {"DiscountWarningLbl",
-                                  {165, 116, 51, 13},
-                                  "Discount",
-                                  FaceKind::LabelBold,
-                                  colour::WarningRed,
-                                  Qt::AlignLeft,
-                                  "Indicates the result will be a discount off the cost"};
+const LabelRow kDiscountLabel = {"DiscountWarningLbl",
+                                 {165, 116, 51, 13},
+                                 "Discount",
+                                 FaceKind::LabelBold,
+                                 colour::WarningRed,
+                                 Qt::AlignLeft,
+                                 "Indicates the result will be a discount off the cost"};
 // The result captions grow to the right with their amounts.
-const LabelSpec kProfitLabel = {
+const LabelRow kProfitLabel = {
     "ProfitLbl",         {73, 148, 212, 13}, "Profit $0.00", FaceKind::LabelBold,
     colour::ResultGreen, Qt::AlignLeft,      nullptr};
-const LabelSpec kGSTLabel = {"GSTLbl",
-                             {73, 206, 212, 13},
-                             "GST $0.00",
-                             FaceKind::LabelBold,
-                             colour::ResultGreen,
-                             Qt::AlignLeft,
-                             nullptr};
+const LabelRow kGSTLabel = {"GSTLbl",
+                            {73, 206, 212, 13},
+                            "GST $0.00",
+                            FaceKind::LabelBold,
+                            colour::ResultGreen,
+                            Qt::AlignLeft,
+                            nullptr};
 
-const FieldSpec kFields[kPriceFieldCount] = {
+const FieldRow kFields[kPriceFieldCount] = {
     {"Panel33", {70, 31, 115, 30}, "CostEdit", {3, 3, 107, 25}, Qt::AlignRight, "Cost"},
     {"Panel4", {70, 69, 88, 30}, "MarginEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Margin %"},
     {"Panel5", {70, 108, 88, 30}, "MarkupEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Markup %"},
@@ -88,14 +88,14 @@ const FieldSpec kFields[kPriceFieldCount] = {
      "Retail incl. GST"},
 };
 
-struct FormulaSpec {
+struct FormulaRow {
   const char* menu;
   const char* item;
   const char* formula;
 };
 // One menu for each field label; the Margin% menu also opens on the warning.
 // The texts are copied character for character, parentheses and all.
-const FormulaSpec kFormulas[kPriceFieldCount] = {
+const FormulaRow kFormulas[kPriceFieldCount] = {
     {"PopupMenu1", "CopyformulatoClipboard1", "round(retail *(100-Margin)*100)/10000"},
     {"PopupMenu2", "CopyformulatoClipboard2", "round(Retail-Cost)/Retail*100"},
     {"PopupMenu3", "CopyformulatoClipboard3", "round(Retail-Cost)/Cost)*100"},
@@ -103,9 +103,9 @@ const FormulaSpec kFormulas[kPriceFieldCount] = {
     {"PopupMenu5", "CopyformulatoClipboard5", "Retail*1.15"},
 };
 
-const PictureSpec kMinutesButton = {
+const PictureRow kMinutesButton = {
     "ShowMinutesCalculatorBtn", {211, 268}, ":/pictures/clock.svg", "Minutes Calculator"};
-const PictureSpec kCalculatorButton = {
+const PictureRow kCalculatorButton = {
     "ShowCalculatorBtn", {249, 268}, ":/pictures/calculator.svg", "Full Calculator"};
 
 QString ToQString(const std::u16string& text) {
@@ -136,14 +136,14 @@ TMarginPanel::TMarginPanel(TMarginState& state, const TFormatSettings& settings,
   GSTLbl = MakeLabel(this, kGSTLabel);
 
   for (int i = 0; i < kPriceFieldCount; ++i) {
-    const FormulaSpec& spec = kFormulas[i];
+    const FormulaRow& row = kFormulas[i];
     QAction* item = nullptr;
     if (i == 1) {
-      MakeFormulaMenu(this, spec.menu, spec.item, {labels[i], DiscountWarningLbl}, &item);
+      MakeFormulaMenu(this, row.menu, row.item, {labels[i], DiscountWarningLbl}, &item);
     } else {
-      MakeFormulaMenu(this, spec.menu, spec.item, {labels[i]}, &item);
+      MakeFormulaMenu(this, row.menu, row.item, {labels[i]}, &item);
     }
-    const QString formula = QString::fromLatin1(spec.formula);
+    const QString formula = QString::fromLatin1(row.formula);
     connect(item, &QAction::triggered, this, [formula] { PutTextOnClipboard(formula); });
   }
 

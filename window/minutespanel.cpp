@@ -11,15 +11,15 @@
 namespace varnok {
 namespace {
 
-const LabelSpec kHeading = {"Label11",
-                            {7, 6, 177, 14},
-                            "Calculate Hour Fraction from Minutes",
-                            FaceKind::Heading,
-                            colour::LabelBlue,
-                            Qt::AlignLeft,
-                            nullptr};
+const LabelRow kHeading = {"Label11",
+                           {7, 6, 177, 14},
+                           "Calculate Hour Fraction from Minutes",
+                           FaceKind::Heading,
+                           colour::LabelBlue,
+                           Qt::AlignLeft,
+                           nullptr};
 
-const LabelSpec kLabels[] = {
+const LabelRow kLabels[] = {
     {"Label9",
      {44, 42, 54, 13},
      "Items Qty",
@@ -50,16 +50,16 @@ const LabelSpec kLabels[] = {
      nullptr},
 };
 
-const FieldSpec kItemsQty = {"MinsPanel1",   {106, 36, 57, 30}, "ItemsQtyTb",
-                             {0, 1, 49, 25}, Qt::AlignLeft,     "Items Qty"};
-const FieldSpec kItemsMins = {"MinsPanel2",   {105, 73, 58, 30}, "ItemsMinsTb",
-                              {0, 3, 58, 27}, Qt::AlignLeft,     "Mins per Item"};
-const FieldSpec kTotalMins = {"MinsPanel3",   {105, 152, 58, 30}, "MinsTb",
-                              {0, 3, 58, 27}, Qt::AlignLeft,      "Total Mins"};
-const FieldSpec kFraction = {"MinsPanel4",    {104, 218, 115, 30}, "MinsFractionTb",
-                             {0, 3, 107, 25}, Qt::AlignLeft,       "Calculated Hours Fraction"};
+const FieldRow kItemsQty = {"MinsPanel1",   {106, 36, 57, 30}, "ItemsQtyTb",
+                            {0, 1, 49, 25}, Qt::AlignLeft,     "Items Qty"};
+const FieldRow kItemsMins = {"MinsPanel2",   {105, 73, 58, 30}, "ItemsMinsTb",
+                             {0, 3, 58, 27}, Qt::AlignLeft,     "Mins per Item"};
+const FieldRow kTotalMins = {"MinsPanel3",   {105, 152, 58, 30}, "MinsTb",
+                             {0, 3, 58, 27}, Qt::AlignLeft,      "Total Mins"};
+const FieldRow kFraction = {"MinsPanel4",    {104, 218, 115, 30}, "MinsFractionTb",
+                            {0, 3, 107, 25}, Qt::AlignLeft,       "Calculated Hours Fraction"};
 
-const PictureSpec kPictures[] = {
+const PictureRow kPictures[] = {
     {"ItemsFillDownBtn", {121, 98}, ":/pictures/arrow-down.svg", "Fill Total Minutes"},
     {"MinsGObtn", {169, 152}, ":/pictures/go.svg", "Do the calculation"},
     {"CopyFracToClipbd", {222, 217}, ":/pictures/clipboard.svg", "Copy to clipboard"},
@@ -73,7 +73,7 @@ TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
     : QFrame(parent), settings_(settings) {
   SetUpPanel(this, "Panel3");
   MakeHeader(this, "Gradient1", kHeading);
-  for (const LabelSpec& spec : kLabels) MakeLabel(this, spec);
+  for (const LabelRow& row : kLabels) MakeLabel(this, row);
 
   ItemsQtyTb = MakeField<TNumberEdit>(this, kItemsQty, &MinsPanel1);
   ItemsMinsTb = MakeField<TTextBox>(this, kItemsMins, &MinsPanel2);
