@@ -3,6 +3,7 @@
 #include "clipboard.h"
 #include "colours.h"
 #include "layout.h"
+#include "u16text.h"
 
 namespace varnok {
 namespace {
@@ -108,10 +109,6 @@ const PictureRow kMinutesButton = {
 const PictureRow kCalculatorButton = {
     "ShowCalculatorBtn", {249, 268}, ":/pictures/calculator.svg", "Full Calculator"};
 
-QString ToQString(const std::u16string& text) {
-  return QString::fromStdU16String(text);
-}
-
 }  // namespace
 
 TMarginPanel::TMarginPanel(TMarginState& state, const TFormatSettings& settings, QWidget* parent)
@@ -184,7 +181,7 @@ void TMarginPanel::ClearButtonClick() {
 }
 
 std::u16string TMarginPanel::FieldText(PriceField field) const {
-  return fields_[static_cast<int>(field)]->text().toStdU16String();
+  return std::u16string(AsU16(fields_[static_cast<int>(field)]->text()));
 }
 
 void TMarginPanel::SetFieldText(PriceField field, const std::u16string& text) {
