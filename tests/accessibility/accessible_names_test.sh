@@ -6,10 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/a11y_lib.sh"
 e2e_setup "$@"
 
-e2e_start_varnok
-pid=$E2E_PID
-window=$(e2e_window_of "$pid")
-e2e_focus "$window"
+e2e_open_window
 
 margin_panel=(
   "field Cost: "

@@ -4,10 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$@"
 
-e2e_start_varnok
-pid=$E2E_PID
-window=$(e2e_window_of "$pid")
-e2e_focus "$window"
+e2e_open_window
 
 # Each label is right-aligned, so a point a little left of its right edge, at
 # half its height, lies on its text. Window-relative pixels; the formulas are

@@ -96,6 +96,16 @@ e2e_start_varnok() {
   E2E_STARTED+=("$E2E_PID")
 }
 
+# Starts a copy (arguments as for e2e_start_varnok), waits for its window and
+# gives it the keyboard focus, which no window manager does here. Sets pid and
+# window for the caller.
+e2e_open_window() {
+  e2e_start_varnok "$@"
+  pid=$E2E_PID
+  window=$(e2e_window_of "$pid")
+  e2e_focus "$window"
+}
+
 # The shown main windows, of one process or of all.
 e2e_windows() {
   if [[ $# -eq 1 ]]; then

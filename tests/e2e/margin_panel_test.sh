@@ -4,11 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$@"
 
-e2e_start_varnok
-pid=$E2E_PID
-window=$(e2e_window_of "$pid")
-# With no window manager nobody gives the window the keyboard focus.
-e2e_focus "$window"
+e2e_open_window
 
 # The focus starts in Cost, so the first digits land there.
 xdotool type --delay 20 10

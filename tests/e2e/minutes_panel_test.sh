@@ -5,10 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$@"
 
-e2e_start_varnok
-pid=$E2E_PID
-window=$(e2e_window_of "$pid")
-e2e_focus "$window"
+e2e_open_window
 e2e_expect_accessible "$pid" "field Cost: "
 
 # Window-relative pixels: the middle of each button or field.
