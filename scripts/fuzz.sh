@@ -8,9 +8,9 @@
 #   scripts/fuzz.sh brief               the few seconds each that the test command runs
 #
 # Under AddressSanitizer and UndefinedBehaviorSanitizer the text target runs
-# about 3,000 inputs a second and the solver about 8,000; --fast keeps
-# UndefinedBehaviorSanitizer and the floating-point traps and runs about
-# 15,000 and 30,000 (AddressSanitizer makes every thrown exception slow).
+# about 3,000 inputs a second on a core and the solver about 8,000; --fast
+# keeps UndefinedBehaviorSanitizer and the floating-point traps and runs about
+# 12,000 and 45,000 (AddressSanitizer makes every thrown exception slow).
 # Each target runs as one libFuzzer job per core; the jobs write their output
 # to $VARNOK_FUZZ_WORK/TARGET.logs and the script adds up their figures.
 #
