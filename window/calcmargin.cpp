@@ -91,6 +91,11 @@ void TCalcMargin::ShowMinutesPanel() {
 
 void TCalcMargin::ShowPanel(QWidget* panel) {
   if (auto* field = qobject_cast<TTextBox*>(focusWidget()); field && !field->Leave()) return;
+  // Hiding the panel that holds the focus would hand it on along the focus
+  // chain, entering the first field of another panel. The window takes it
+  // instead, so no field is entered until the user enters one; the field
+  // just left counts as left and runs nothing again.
+  if (focusWidget() != nullptr) setFocus(Qt::OtherFocusReason);
   Panel1->setVisible(panel == Panel1);
   Panel2->setVisible(panel == Panel2);
   Panel3->setVisible(panel == Panel3);

@@ -1,5 +1,6 @@
 // The window as a person uses it: typing, Tab and Enter, leaving fields,
 // errors, Clear, the formula menus and the panel switches.
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -199,6 +200,97 @@ class CalcMarginTest : public WindowTest {
     Click("ShowVarnokBtn");
     QCOMPARE(Text("RetailEdit"), QStringLiteral("20.00"));
     QCOMPARE(Text("MarginEdit"), QStringLiteral("50"));
+    QVERIFY(errors_.isEmpty());
+  }
+
+  // Each route ends on a panel with the window itself holding the focus: no
+  // field was entered on the way, so nothing else changed either.
+  void aSwitchEntersNoField_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("firstField");
+    // A step names a control to click; "key N" clicks the calculator's key N.
+    QTest::newRow("margin to minutes from Cost")
+        << QStringList{"ShowMinutesCalculatorBtn"} << "Panel3"
+        << "MinsTb";
+    QTest::newRow("calculator back to margin after a key click")
+        << QStringList{"ShowCalculatorBtn", "key 7", "key <<"} << "Panel1"
+        << "CostEdit";
+    QTest::newRow("minutes to margin from Mins per Item")
+        << QStringList{"ShowMinutesCalculatorBtn", "ItemsMinsTb", "ShowVarnokBtn"} << "Panel1"
+        << "CostEdit";
+    QTest::newRow("minutes to calculator from Total Mins")
+        << QStringList{"ShowMinutesCalculatorBtn", "MinsTb", "ShowCalculatorBtn2"} << "Panel2"
+        << "Calculator1";
+    QTest::newRow("calculator to margin, then to minutes")
+        << QStringList{"ShowCalculatorBtn", "key 7", "key <<", "ShowMinutesCalculatorBtn"}
+        << "Panel3"
+        << "MinsTb";
+  }
+
+  void aSwitchEntersNoField() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, panel);
+    QFETCH(QString, firstField);
+    const auto frames = window_->findChildren<TFramePanel*>();
+    QList<QColor> colours;
+    for (const TFramePanel* frame : frames) colours << frame->Colour();
+
+    for (const QString& step : steps) {
+      if (step.startsWith(QStringLiteral("key "))) {
+        const QString caption = step.mid(4);
+        QAbstractButton* key = nullptr;
+        for (QAbstractButton* candidate :
+             window_->Panel2->Calculator1->findChildren<QAbstractButton*>())
+          if (candidate->text() == caption) key = candidate;
+        QVERIFY2(key != nullptr, qPrintable(step));
+        QTest::mouseClick(key, Qt::LeftButton);
+      } else if (step.endsWith(QStringLiteral("Tb"))) {
+        QTest::mouseClick(Find(step.toLatin1().constData()), Qt::LeftButton);
+        for (int i = 0; i < frames.size(); ++i) colours[i] = frames[i]->Colour();
+      } else {
+        Click(step.toLatin1().constData());
+      }
+    }
+
+    QVERIFY(Find(panel.toLatin1().constData())->isVisible());
+    QCOMPARE(Focused(), static_cast<QWidget*>(window_.get()));
+    QCOMPARE(window_->State.LastEnteredField, 1);
+    for (int i = 0; i < frames.size(); ++i)
+      QVERIFY2(frames[i]->Colour() == colours[i], qPrintable(frames[i]->objectName()));
+    QVERIFY(errors_.isEmpty());
+
+    // The first Tab enters the shown panel's first field.
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QCOMPARE(Focused(), Find(firstField.toLatin1().constData()));
+  }
+
+  // Coming back from the calculator must not enter Cost: entering it and then
+  // clicking into Margin would recalculate with Cost as the last entered field.
+  void comingBackFromTheCalculatorKeepsTheFigures() {
+    Type(QStringLiteral("10"));
+    Key(Qt::Key_Tab);
+    Type(QStringLiteral("40"));
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
+    QCOMPARE(Focused(), Field("RetailEditWGST"));
+    Click("ShowCalculatorBtn");
+    QCOMPARE(Text("MarginEdit"), QStringLiteral("40.0106"));
+    QCOMPARE(Text("MarkupEdit"), QStringLiteral("66.696"));
+    QTest::mouseClick(window_->Panel2->Calculator1->Key(cc7), Qt::LeftButton);
+    QCOMPARE(Focused(), window_->Panel2->Calculator1);
+    QTest::mouseClick(window_->Panel2->Calculator1->Key(ccClose), Qt::LeftButton);
+
+    QVERIFY(window_->Panel1->isVisible());
+    QCOMPARE(window_->State.LastEnteredField, 5);
+    QCOMPARE(Field("CostEdit")->selectedText(), QString());
+    QTest::keyClicks(window_.get(), QStringLiteral("99"));
+    QCOMPARE(Text("CostEdit"), QStringLiteral("10.00"));
+
+    QTest::mouseClick(Field("MarginEdit"), Qt::LeftButton);
+    QCOMPARE(Focused(), Field("MarginEdit"));
+    QCOMPARE(window_->State.LastEnteredField, 2);
+    QCOMPARE(Text("MarginEdit"), QStringLiteral("40.0106"));
+    QCOMPARE(Text("MarkupEdit"), QStringLiteral("66.696"));
     QVERIFY(errors_.isEmpty());
   }
 
