@@ -1,8 +1,11 @@
 #include "errordisplay.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -17,6 +20,8 @@ class TErrorDisplayTest : public QObject {
   void title_data();
   void title();
   void realBox();
+  void longMessageWrapsWithinTheScreen_data();
+  void longMessageWrapsWithinTheScreen();
 };
 
 void TErrorDisplayTest::text_data() {
@@ -119,6 +124,69 @@ void TErrorDisplayTest::realBox() {
   QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   QCOMPARE(box.format, Qt::PlainText);
   QCOMPARE(box.parent, &owner);
+}
+
+void TErrorDisplayTest::longMessageWrapsWithinTheScreen_data() {
+  QTest::addColumn<int>("digits");
+  QTest::addColumn<bool>("allShown");
+
+  QTest::newRow("a pasted text of thousands of digits") << 3000 << true;
+  QTest::newRow("more than the screen holds") << 100000 << false;
+}
+
+void TErrorDisplayTest::longMessageWrapsWithinTheScreen() {
+  QFETCH(int, digits);
+  QFETCH(bool, allShown);
+  const QString message = u'"' + QString(digits, u'7') + u"\" is not a valid number"_s;
+  QWidget owner;
+  owner.show();
+  owner.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+  int seen = 0;
+  QRect frame;
+  QRect screen;
+  QString text;
+  QString copied;
+  int labelHeight = 0;
+  int lineSpacing = 0;
+  int linesAtLeast = 0;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, this, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!shown) return;
+    ++seen;
+    frame = shown->frameGeometry();
+    screen = shown->screen()->availableGeometry();
+    text = shown->text();
+    const auto* label = shown->findChild<QLabel*>(u"qt_msgbox_label"_s);
+    labelHeight = label->height();
+    lineSpacing = label->fontMetrics().lineSpacing();
+    linesAtLeast = label->fontMetrics().horizontalAdvance(text) / label->width();
+#ifdef Q_OS_WIN
+    // Windows' message boxes copy their text with Ctrl+C.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    copied = QGuiApplication::clipboard()->text();
+#endif
+    shown->button(QMessageBox::Ok)->click();
+  });
+  closer.start(10);
+  varnok::ShowErrorMessage(message);
+  closer.stop();
+
+  QCOMPARE(seen, 1);
+  QCOMPARE(text, message + u'.');
+#ifdef Q_OS_WIN
+  QVERIFY2(copied.contains(message + u'.'), qPrintable(copied.left(80)));
+#endif
+  QVERIFY2(
+      screen.contains(frame),
+      qPrintable(
+          u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+  // Wrapped into many lines rather than one line cut at the box's edge.
+  QVERIFY(labelHeight > 10 * lineSpacing);
+  if (allShown) QVERIFY(labelHeight >= linesAtLeast * lineSpacing);
 }
 
 QTEST_MAIN(TErrorDisplayTest)
