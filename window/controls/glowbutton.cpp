@@ -17,6 +17,8 @@ TGlowButton::TGlowButton(const QString& caption, QWidget* parent) : QPushButton(
   setFocusPolicy(Qt::NoFocus);
   QFont captionFont(QStringLiteral("Arial Rounded MT Bold"));
   captionFont.setPixelSize(16);
+  // The face is a heavy one; a stand-in for it must be drawn in its bold weight.
+  captionFont.setWeight(QFont::Bold);
   setFont(captionFont);
 }
 
