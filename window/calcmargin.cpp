@@ -99,6 +99,8 @@ void TCalcMargin::ShowPanel(QWidget* panel) {
   Panel1->setVisible(panel == Panel1);
   Panel2->setVisible(panel == Panel2);
   Panel3->setVisible(panel == Panel3);
+  // The calculator is no field: it takes the keys at once and enters nothing.
+  if (panel == Panel2) Panel2->Calculator1->setFocus(Qt::OtherFocusReason);
 }
 
 void TCalcMargin::ComeForward() {

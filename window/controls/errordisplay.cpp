@@ -40,7 +40,8 @@ void LayOutWrapped(QTextLayout& layout, int width) {
 // The error box. A message that quotes a long paste is one word of thousands
 // of characters, which the standard box neither wraps nor fits on the
 // screen; this box then draws the text wrapped anywhere, within the screen.
-// Its text stays whole: a screen reader reads it, Ctrl+C copies it.
+// Its text stays whole: a screen reader reads it, and on Windows Ctrl+C
+// copies it.
 class TErrorBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;

@@ -203,34 +203,45 @@ class CalcMarginTest : public WindowTest {
     QVERIFY(errors_.isEmpty());
   }
 
-  // Each route ends on a panel with the window itself holding the focus: no
-  // field was entered on the way, so nothing else changed either.
+  // Each route ends on a panel with no field entered on the way, so nothing
+  // else changed either: the window itself holds the focus, or on the
+  // calculator panel the calculator, which is no field.
   void aSwitchEntersNoField_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("firstField");
     // A step names a control to click; "key N" clicks the calculator's key N.
     QTest::newRow("margin to minutes from Cost")
         << QStringList{"ShowMinutesCalculatorBtn"} << "Panel3"
+        << "CalcMargin"
         << "MinsTb";
     QTest::newRow("calculator back to margin after a key click")
         << QStringList{"ShowCalculatorBtn", "key 7", "key <<"} << "Panel1"
+        << "CalcMargin"
         << "CostEdit";
     QTest::newRow("minutes to margin from Mins per Item")
         << QStringList{"ShowMinutesCalculatorBtn", "ItemsMinsTb", "ShowVarnokBtn"} << "Panel1"
+        << "CalcMargin"
         << "CostEdit";
+    QTest::newRow("margin to calculator from Cost") << QStringList{"ShowCalculatorBtn"} << "Panel2"
+                                                    << "Calculator1"
+                                                    << "Calculator1";
     QTest::newRow("minutes to calculator from Total Mins")
         << QStringList{"ShowMinutesCalculatorBtn", "MinsTb", "ShowCalculatorBtn2"} << "Panel2"
+        << "Calculator1"
         << "Calculator1";
     QTest::newRow("calculator to margin, then to minutes")
         << QStringList{"ShowCalculatorBtn", "key 7", "key <<", "ShowMinutesCalculatorBtn"}
         << "Panel3"
+        << "CalcMargin"
         << "MinsTb";
   }
 
   void aSwitchEntersNoField() {
     QFETCH(QStringList, steps);
     QFETCH(QString, panel);
+    QFETCH(QString, focused);
     QFETCH(QString, firstField);
     const auto frames = window_->findChildren<TFramePanel*>();
     QList<QColor> colours;
@@ -254,14 +265,14 @@ class CalcMarginTest : public WindowTest {
     }
 
     QVERIFY(Find(panel.toLatin1().constData())->isVisible());
-    QCOMPARE(Focused(), static_cast<QWidget*>(window_.get()));
+    QCOMPARE(Focused()->objectName(), focused);
     QCOMPARE(window_->State.LastEnteredField, 1);
     for (int i = 0; i < frames.size(); ++i)
       QVERIFY2(frames[i]->Colour() == colours[i], qPrintable(frames[i]->objectName()));
     QVERIFY(errors_.isEmpty());
 
-    // The first Tab enters the shown panel's first field.
-    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    // The first Tab enters the shown panel's first field; the calculator keeps it.
+    QTest::keyClick(Focused(), Qt::Key_Tab);
     QCOMPARE(Focused(), Find(firstField.toLatin1().constData()));
   }
 
