@@ -395,13 +395,19 @@ void InstanceRecord::Leave() {
   // The window goes first: once the place is free, a new copy may record its own.
   DestroyWindow(std::exchange(window_, nullptr));
   const int place = std::exchange(place_, 0);
-  const HANDLE mutex = std::exchange(placeMutex_, nullptr);
+  const Handle mutex(std::exchange(placeMutex_, nullptr));
   SetHeldHere(PlaceName(place), false);
-  Gate gate(gate_, base_ + L"-gate");
-  shared_->places[place - 1] = {};
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
-  shared_->count = std::uint32_t(Probe(places_, nullptr, nullptr, nullptr));
+  try {
+    Gate gate(gate_, base_ + L"-gate");
+    shared_->places[place - 1] = {};
+    ReleaseMutex(mutex.Get());
+    shared_->count = std::uint32_t(Probe(places_, nullptr, nullptr, nullptr));
+  } catch (const InstanceRecordFailure&) {
+    // The place is given up even when the gate cannot be had; a second
+    // release of a mutex no longer ours does nothing.
+    ReleaseMutex(mutex.Get());
+    throw;
+  }
 }
 
 int InstanceRecord::Count(int places) const {
