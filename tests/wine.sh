@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under Wine, the way its tests do:
 #   tests/wine.sh PROGRAM.exe [ARGUMENTS...]
-# The Wine prefix is the build's own (VARNOK_WINEPREFIX, else one in the user's
-# cache folder), made on first use; Wine's own messages stay off. The
-# program's exit status is passed on.
+# The Wine prefix is ours alone (VARNOK_WINEPREFIX, else one in the user's
+# cache folder), made on first use. The program's exit status is passed on.
 set -euo pipefail
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
 export WINEPREFIX=${VARNOK_WINEPREFIX:-$cache/wineprefix}
-export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's own messages stay off, but what programs hand OutputDebugString is
+# shown on stderr: Qt Test logs there when no console is attached.
+export WINEDEBUG=${WINEDEBUG:--all,+debugstr}
 # No desktop integration or menu entries from a test prefix.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
 
