@@ -13,8 +13,10 @@ cd "$repo"
 build=${1:-build-win}
 
 # Besides what build-qt.sh installs: the build machine's Qt Svg for the
-# picture renderer, its compiler for the generators, and NSIS for the installer.
-packages=(g++ qt6-svg-dev nsis)
+# picture renderer, its compiler for the generators, the JSON library of
+# calc-jsonl (header-only, so the host's serves both builds), and NSIS for
+# the installer.
+packages=(g++ qt6-svg-dev nlohmann-json3-dev nsis)
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
