@@ -67,7 +67,9 @@ machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnok'
 # A key's values, or nothing when there is no such key (reg says so on stdout).
 registry() {
   local values
-  values=$(wine reg query "$1" 2>/dev/null) && tr -d '\r' <<<"$values" || true
+  if values=$(wine reg query "$1" 2>/dev/null); then
+    tr -d '\r' <<<"$values"
+  fi
 }
 
 wine "$installer" /S
