@@ -1,5 +1,3 @@
-#include "instancecontrol.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -20,6 +18,8 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include "instancecontrol.h"
 
 namespace varnok {
 namespace {

@@ -1,5 +1,3 @@
-#include "instancecontrol.h"
-
 #include <windows.h>
 
 #include <QCoreApplication>
@@ -7,6 +5,7 @@
 #include <QThread>
 #include <utility>
 
+#include "instancecontrol.h"
 #include "instancerecord_win.h"
 
 namespace varnok {

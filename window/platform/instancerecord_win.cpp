@@ -1,7 +1,7 @@
 #include "instancerecord_win.h"
 
-#include <bcrypt.h>
 #include <aclapi.h>
+#include <bcrypt.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -114,8 +114,8 @@ std::wstring CanonicalPath(const std::wstring& path) {
   if (file.Get() != INVALID_HANDLE_VALUE) {
     result.resize(MAX_PATH);
     for (;;) {
-      const DWORD length = GetFinalPathNameByHandleW(file.Get(), result.data(), DWORD(result.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      const DWORD length = GetFinalPathNameByHandleW(
+          file.Get(), result.data(), DWORD(result.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       if (length == 0) {
         result.clear();
         break;
@@ -159,7 +159,8 @@ std::wstring PathHash(const std::wstring& path) {
   BCRYPT_HASH_HANDLE hash = nullptr;
   unsigned char digest[32] = {};
   const bool hashed =
-      BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+      BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
       BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)) &&
       BCRYPT_SUCCESS(BCryptHashData(hash,
                                     reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(path.data())),
@@ -292,8 +293,8 @@ HANDLE InstanceRecord::Checked(HANDLE created, const std::wstring& name) const {
   // count our copies or hold our places.
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR security = nullptr;
-  const DWORD error = GetSecurityInfo(created, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
-                                      &owner, nullptr, nullptr, nullptr, &security);
+  const DWORD error = GetSecurityInfo(created, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                      nullptr, nullptr, nullptr, &security);
   const bool ours = error == ERROR_SUCCESS && owner && EqualSid(owner, PSID(user_.data()));
   if (security) LocalFree(security);
   if (!ours) {

@@ -82,7 +82,7 @@ class InstanceRecord {
   void Leave();
 
   std::wstring base_;
-  std::vector<BYTE> user_;                     // this user's SID
+  std::vector<BYTE> user_;                   // this user's SID
   PSECURITY_DESCRIPTOR security_ = nullptr;  // owner and sole user: this user
   HANDLE gate_ = nullptr;
   HANDLE mapping_ = nullptr;

@@ -1,5 +1,3 @@
-#include "numbersettings.h"
-
 #include <locale.h>
 
 #include <clocale>
@@ -7,6 +5,8 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+
+#include "numbersettings.h"
 
 #if !defined(__STDC_ISO_10646__)
 #error "locale texts are turned into UTF-16 through wchar_t, which must hold Unicode code points"

@@ -1,9 +1,9 @@
-#include "numbersettings.h"
-
 #include <windows.h>
 
 #include <optional>
 #include <string>
+
+#include "numbersettings.h"
 
 namespace varnok {
 namespace {

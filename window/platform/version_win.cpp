@@ -1,9 +1,9 @@
-#include "version.h"
-
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "version.h"
 
 namespace varnok {
 namespace {

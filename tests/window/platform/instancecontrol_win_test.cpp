@@ -1,9 +1,8 @@
 // The instance limit on Windows: the named objects, their security, the
 // shared record, and real copies started as separate processes.
-#include <windows.h>
-
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -71,9 +70,9 @@ QString SecurityOf(const std::wstring& name) {
   const HANDLE mutex = OpenMutexW(READ_CONTROL, FALSE, name.c_str());
   if (!mutex) return QStringLiteral("cannot open, error %1").arg(GetLastError());
   PSECURITY_DESCRIPTOR security = nullptr;
-  const DWORD error =
-      GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      nullptr, nullptr, nullptr, nullptr, &security);
+  const DWORD error = GetSecurityInfo(mutex, SE_KERNEL_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, nullptr, nullptr, &security);
   CloseHandle(mutex);
   if (error != ERROR_SUCCESS) return QStringLiteral("cannot read, error %1").arg(error);
   wchar_t* text = nullptr;
@@ -214,8 +213,8 @@ void InstanceControlWinTest::executablesCountApart_data() {
   QTest::addColumn<bool>("together");
 
   // %1 is a folder of the test's own, holding bin/varnok.exe and other/varnok.exe.
-  QTest::newRow("same file, other case and slashes")
-      << "%1/bin/varnok.exe" << "%1\\BIN\\Varnok.EXE" << true;
+  QTest::newRow("same file, other case and slashes") << "%1/bin/varnok.exe"
+                                                     << "%1\\BIN\\Varnok.EXE" << true;
   QTest::newRow("same file through ..") << "%1/bin/varnok.exe"
                                         << "%1/other/../bin/./varnok.exe" << true;
   QTest::newRow("a copy in another folder") << "%1/bin/varnok.exe"
@@ -287,8 +286,8 @@ void InstanceControlWinTest::objectOfAnotherOwnerIsRefused() {
   // everyone: a copy must not count through it.
   const std::wstring gate = InstanceRecord::BaseName(Wide(prefix_), Wide(kExecutable)) + L"-gate";
   PSECURITY_DESCRIPTOR security = nullptr;
-  QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:(A;;GA;;;WD)",
-                                                               SDDL_REVISION_1, &security, nullptr));
+  QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"O:BAD:(A;;GA;;;WD)", SDDL_REVISION_1, &security, nullptr));
   SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
   const HANDLE squatter = CreateMutexW(&attributes, FALSE, gate.c_str());
   LocalFree(security);

@@ -2,9 +2,8 @@
 // what MoneyText then writes. Each run checks one user locale, named by
 // VARNOK_EXPECTED_LOCALE (CTest runs it once per locale; under Wine, LC_ALL
 // picks the user locale).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
