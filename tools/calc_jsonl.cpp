@@ -20,6 +20,11 @@
 #include "number_text.h"
 #include "utf.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace varnok {
 namespace {
 
@@ -290,6 +295,12 @@ Answer Respond(const std::string& line) {
 }  // namespace varnok
 
 int main() {
+#ifdef _WIN32
+  // Bytes in and out as on Linux: text mode would write "\r\n" and take a
+  // Ctrl+Z in a request for the end of the input.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::ios::sync_with_stdio(false);
   std::string line;
   // Every line is answered, an empty one with BadRequest, so the n-th answer

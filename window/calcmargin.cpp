@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 
+#include "picture.h"
 #include "version.h"
 
 namespace varnok {
@@ -14,13 +14,13 @@ namespace {
 // Drawn here rather than through QIcon's SVG engine, whose plugin would be
 // loaded before the window is first shown.
 QIcon WindowIcon() {
-  QSvgRenderer picture(QStringLiteral(":/pictures/varnok.svg"));
+  const TPicture picture(QStringLiteral(":/pictures/varnok.svg"));
   QIcon icon;
   for (const int side : {16, 32, 64}) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    picture.render(&painter);
+    picture.Render(painter, QRectF(0, 0, side, side));
     icon.addPixmap(pixmap);
   }
   return icon;

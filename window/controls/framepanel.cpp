@@ -1,5 +1,6 @@
 #include "framepanel.h"
 
+#include <QChildEvent>
 #include <QPalette>
 #include <QRegion>
 #include <QResizeEvent>
@@ -38,6 +39,16 @@ QRegion RoundedRectRegion(QSize size, qreal cornerWidth, qreal cornerHeight) {
   return region;
 }
 
+// Sets the background roles in widget's own palette. Inheriting them is not
+// enough for a field: the Windows Vista style fills a line edit from its
+// palette only when the field's own palette sets Base, and white otherwise.
+void PaintWith(QWidget* widget, const QColor& colour) {
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::Window, colour);
+  colours.setColor(QPalette::Base, colour);
+  widget->setPalette(colours);
+}
+
 }  // namespace
 
 TFramePanel::TFramePanel(QWidget* parent) : QWidget(parent) {
@@ -47,12 +58,19 @@ TFramePanel::TFramePanel(QWidget* parent) : QWidget(parent) {
 
 void TFramePanel::SetColour(const QColor& colour) {
   colour_ = colour;
-  // Children inherit the roles set here, also children added later, unless
-  // they set these roles themselves.
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, colour);
-  colours.setColor(QPalette::Base, colour);
-  setPalette(colours);
+  PaintWith(this, colour);
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    PaintWith(child, colour);
+  }
+}
+
+// A field added later takes the colour when it is polished, before it is
+// first drawn.
+void TFramePanel::childEvent(QChildEvent* event) {
+  QWidget::childEvent(event);
+  if (event->type() == QEvent::ChildPolished && event->child()->isWidgetType()) {
+    PaintWith(static_cast<QWidget*>(event->child()), colour_);
+  }
 }
 
 void TFramePanel::RoundPanelCorners() {

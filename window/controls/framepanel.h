@@ -23,6 +23,7 @@ class TFramePanel : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void childEvent(QChildEvent* event) override;
 
  private:
   QColor colour_;

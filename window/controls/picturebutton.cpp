@@ -33,16 +33,15 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     painter.setPen(kHoverBorder);
     painter.drawRect(frame);
   }
-  if (picture_.isValid()) {
-    // Drawn as vectors through the painter, so the picture is sharp at any
-    // device pixel ratio. A pressed picture sinks by one pixel.
-    // Whole-pixel placement keeps the picture's straight edges crisp.
-    const QSize size = picture_.defaultSize();
+  if (picture_.IsValid()) {
+    // A pressed picture sinks by one pixel. Whole-pixel placement keeps the
+    // picture's straight edges crisp.
+    const QSize size = picture_.DefaultSize();
     const int sink = isDown() ? 1 : 0;
     const QRectF target(
         QPointF((width() - size.width()) / 2 + sink, (height() - size.height()) / 2 + sink), size);
     painter.setRenderHint(QPainter::Antialiasing);
-    picture_.render(&painter, target);
+    picture_.Render(painter, target);
   }
 }
 

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QSvgRenderer>
+
+#include "picture.h"
 
 namespace varnok {
 
@@ -12,11 +13,11 @@ class TPictureButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  // picture: an SVG file or resource, drawn at its own size in the middle;
+  // picture: one of our SVG pictures, drawn at its own size in the middle;
   // hint: the tooltip and the accessible name.
   TPictureButton(const QString& picture, const QString& hint, QWidget* parent = nullptr);
 
-  bool HasPicture() const { return picture_.isValid(); }
+  bool HasPicture() const { return picture_.IsValid(); }
   bool Hovered() const { return hovered_; }
 
   QSize sizeHint() const override;
@@ -27,7 +28,7 @@ class TPictureButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  QSvgRenderer picture_;
+  TPicture picture_;
   bool hovered_ = false;
 };
 

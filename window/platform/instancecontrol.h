@@ -20,8 +20,10 @@ class EInstanceRecordError : public std::runtime_error {
 enum class TAdmission { Admitted, Refused };
 
 // Counts the running copies of one executable path and refuses a copy beyond
-// MaxInstances. Each admitted copy holds a lock file for its whole life, so a
-// copy that ends in any way, a crash included, leaves the count at once.
+// MaxInstances. Each admitted copy holds a lock of the system's for its whole
+// life (a lock file on Linux, a named mutex on Windows), so a copy that ends in
+// any way, a crash included, leaves the count at once. The bodies are in
+// instancecontrol_posix.cpp and instancecontrol_win.cpp.
 class TInstanceControl : public QObject {
   Q_OBJECT
   Q_PROPERTY(int MaxInstances READ MaxInstances WRITE SetMaxInstances)
@@ -31,8 +33,9 @@ class TInstanceControl : public QObject {
  public:
   // Counts copies of the running executable, in the user's runtime folder.
   explicit TInstanceControl(QObject* parent = nullptr);
-  // Counts copies of executablePath in folder, which is created if missing
-  // (its parent must exist).
+  // Counts copies of executablePath in folder. On Linux a folder of the file
+  // system, created if missing (its parent must exist); on Windows the prefix
+  // of the kernel objects' names, such as "Local\Varnok".
   TInstanceControl(QString executablePath, QString folder, QObject* parent = nullptr);
   ~TInstanceControl() override;
 
@@ -56,7 +59,8 @@ class TInstanceControl : public QObject {
   // loop. Raises EInstanceRecordError.
   TAdmission Admit();
 
-  // The standard paths: "$XDG_RUNTIME_DIR/varnok", else "/tmp/varnok-<uid>".
+  // On Linux "$XDG_RUNTIME_DIR/varnok", else "/tmp/varnok-<uid>"; on Windows
+  // "Local\Varnok", in the user's session.
   static QString DefaultFolder();
 
  Q_SIGNALS:
@@ -67,32 +71,13 @@ class TInstanceControl : public QObject {
   void activateRequested();
 
  private:
-  struct Busy {
-    int slot = -1;
-    quint64 number = 0;
-  };
-  class Listener;
+  // The record of running copies, as the platform keeps it.
+  class Impl;
 
-  void OpenFolder();
-  int OpenRecordFile(const QString& name, bool create) const;
-  bool TryAdmit(Busy& newest);
-  void Listen(int slot);
-  bool AskToComeForward(int slot);
-  QString FileName(const QString& suffix) const;
-  QString PathOf(const QString& name) const;
-  QString SocketPath(int slot) const;
-
-  QString executablePath_;
-  QString folder_;
-  QString recordName_;
   int maxInstances_ = 2;
   bool enabled_ = true;
-  int folderFd_ = -1;
-  int gateFd_ = -1;
-  int slotFd_ = -1;
-  int slot_ = -1;
   quint64 admissionNumber_ = 0;
-  std::unique_ptr<Listener> listener_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace varnok

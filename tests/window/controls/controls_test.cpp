@@ -283,6 +283,9 @@ void TControlsTest::framePanelColourReachesTheField() {
   QImage image = panel.grab().toImage();
   QCOMPARE(image.pixelColor(1, 15), QColor(0xFEFEFE));
   QCOMPARE(image.pixelColor(60, 15), QColor(0xFEFEFE));
+  // The Windows Vista style draws a field white unless the field's own
+  // palette sets Base; inherited is not enough there.
+  QVERIFY(field->palette().resolveMask() & (QPalette::ResolveMask(1) << QPalette::Base));
 
   panel.SetColour(QColor(0xF0F8F9));
   QCOMPARE(field->palette().color(QPalette::Base), QColor(0xF0F8F9));

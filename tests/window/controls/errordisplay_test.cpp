@@ -75,6 +75,13 @@ void TErrorDisplayTest::title_data() {
                              << "Varnok";
   QTest::newRow("name starting with a dot") << "/opt/.hidden"
                                             << "";
+#ifdef Q_OS_WIN
+  // Backslashes part folders only on Windows.
+  QTest::newRow("Windows path") << "C:\\Program Files\\Varnok\\varnok.exe"
+                                << "varnok";
+  QTest::newRow("Windows path, dotted folder") << "C:\\Tools\\v1.2\\VARNOK.EXE"
+                                               << "Varnok";
+#endif
 }
 
 void TErrorDisplayTest::title() {

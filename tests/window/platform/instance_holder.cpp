@@ -1,12 +1,17 @@
 // One copy of a program under the instance limit, for the tests:
-//   instance_holder FOLDER EXECUTABLE [START_FILE]
-// With START_FILE it says "ready" and waits for the test to release its lock
-// on that file, so that many copies start together. It says "admitted N" and
-// runs until killed, or says "refused" and ends; "limit" when its refusal is
-// reported, "activate" when another copy asks it forward.
+//   instance_holder FOLDER EXECUTABLE [START]
+// With START it says "ready" and waits for the test's signal (the release of
+// its lock on the file START on Linux, the named event START on Windows), so
+// that many copies start together. It says "admitted N" and runs until
+// killed, or says "refused" and ends; "limit" when its refusal is reported,
+// "activate" when another copy asks it forward.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,20 +27,32 @@ void Say(const QByteArray& line) {
   std::fflush(stdout);
 }
 
+bool WaitForStart(const QString& start) {
+#ifdef _WIN32
+  const HANDLE event =
+      OpenEventW(SYNCHRONIZE, FALSE, reinterpret_cast<const wchar_t*>(start.utf16()));
+  if (!event) return false;
+  Say("ready");
+  WaitForSingleObject(event, INFINITE);
+  CloseHandle(event);
+#else
+  const int fd = ::open(QFile::encodeName(start).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Say("ready");
+  while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+#endif
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList arguments = app.arguments();
   if (arguments.size() < 3) return 2;
-  if (arguments.size() > 3) {
-    const int start = ::open(QFile::encodeName(arguments[3]).constData(), O_RDONLY | O_CLOEXEC);
-    if (start < 0) return 2;
-    Say("ready");
-    while (::flock(start, LOCK_SH) != 0 && errno == EINTR) {
-    }
-    ::close(start);
-  }
+  if (arguments.size() > 3 && !WaitForStart(arguments[3])) return 2;
 
   varnok::TInstanceControl control(arguments[2], arguments[1]);
   QObject::connect(&control, &varnok::TInstanceControl::maxInstancesReached, &app,

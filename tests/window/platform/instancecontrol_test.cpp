@@ -40,6 +40,12 @@ QByteArray NextLine(QProcess& process) {
   return process.readLine().trimmed();
 }
 
+// Whether the process has ended; waitForFinished() alone says false for one
+// that ended while its last lines were read.
+bool Ended(QProcess& process) {
+  return process.state() == QProcess::NotRunning || process.waitForFinished(kWaitMs);
+}
+
 // A holder's lines up to and including its outcome: "admitted N", "refused"
 // or "error ...".
 QByteArrayList LinesToOutcome(QProcess& process) {
@@ -518,7 +524,7 @@ void InstanceControlTest::refusedCopyCallsTheNewestForward() {
 
   QProcess& third = StartHolder();
   QCOMPARE(LinesToOutcome(third), QByteArrayList({"limit", "refused"}));
-  QVERIFY(third.waitForFinished(kWaitMs));
+  QVERIFY(Ended(third));
   QCOMPARE(third.exitCode(), 0);
   QCOMPARE(NextLine(second), QByteArray("activate"));
   // The older copy would have answered before the refused one ended.

@@ -1,5 +1,3 @@
-#include "instancecontrol.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -20,6 +18,8 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include "instancecontrol.h"
 
 namespace varnok {
 namespace {
@@ -318,10 +318,8 @@ quint64 ReadNumber(int fd) {
   return ok ? number : 0;
 }
 
-}  // namespace
-
 // Takes the requests of refused copies on this copy's socket.
-class TInstanceControl::Listener : public QObject {
+class Listener : public QObject {
  public:
   Listener(FileHandle socket, QByteArray path, TInstanceControl* control)
       : socket_(std::move(socket)),
@@ -358,15 +356,64 @@ class TInstanceControl::Listener : public QObject {
   QSocketNotifier acceptable_;
 };
 
+}  // namespace
+
+class TInstanceControl::Impl {
+ public:
+  Impl(TInstanceControl* control, QString executablePath, QString folder)
+      : control_(control), executablePath_(std::move(executablePath)), folder_(std::move(folder)) {}
+  ~Impl();
+
+  TAdmission Admit();
+  int ActiveInstances() const;
+
+ private:
+  struct Busy {
+    int slot = -1;
+    quint64 number = 0;
+  };
+
+  void OpenFolder();
+  int OpenRecordFile(const QString& name, bool create) const;
+  bool TryAdmit(Busy& newest);
+  void Listen(int slot);
+  bool AskToComeForward(int slot);
+  QString FileName(const QString& suffix) const;
+  QString PathOf(const QString& name) const;
+  QString SocketPath(int slot) const;
+
+  TInstanceControl* control_;
+  QString executablePath_;
+  QString folder_;
+  QString recordName_;
+  int folderFd_ = -1;
+  int gateFd_ = -1;
+  int slotFd_ = -1;
+  int slot_ = -1;
+  std::unique_ptr<Listener> listener_;
+};
+
 EInstanceRecordError::EInstanceRecordError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
-TInstanceControl::TInstanceControl(QObject* parent) : QObject(parent) {}
+TInstanceControl::TInstanceControl(QObject* parent)
+    : TInstanceControl(QString(), QString(), parent) {}
 
 TInstanceControl::TInstanceControl(QString executablePath, QString folder, QObject* parent)
-    : QObject(parent), executablePath_(std::move(executablePath)), folder_(std::move(folder)) {}
+    : QObject(parent),
+      impl_(std::make_unique<Impl>(this, std::move(executablePath), std::move(folder))) {}
 
-TInstanceControl::~TInstanceControl() {
+TInstanceControl::~TInstanceControl() = default;
+
+TAdmission TInstanceControl::Admit() {
+  return impl_->Admit();
+}
+
+int TInstanceControl::ActiveInstances() const {
+  return impl_->ActiveInstances();
+}
+
+TInstanceControl::Impl::~Impl() {
   // The socket goes first: once the slot is free, a new copy may own its name.
   listener_.reset();
   for (int fd : {slotFd_, gateFd_, folderFd_}) {
@@ -380,21 +427,21 @@ QString TInstanceControl::DefaultFolder() {
   return QStringLiteral("/tmp/varnok-%1").arg(::geteuid());
 }
 
-QString TInstanceControl::FileName(const QString& suffix) const {
+QString TInstanceControl::Impl::FileName(const QString& suffix) const {
   return recordName_ + suffix;
 }
 
-QString TInstanceControl::PathOf(const QString& name) const {
+QString TInstanceControl::Impl::PathOf(const QString& name) const {
   return folder_ + QLatin1Char('/') + name;
 }
 
-QString TInstanceControl::SocketPath(int slot) const {
+QString TInstanceControl::Impl::SocketPath(int slot) const {
   return PathOf(FileName(QStringLiteral("-%1.socket").arg(slot)));
 }
 
-void TInstanceControl::OpenFolder() {
+void TInstanceControl::Impl::OpenFolder() {
   if (executablePath_.isEmpty()) executablePath_ = QCoreApplication::applicationFilePath();
-  if (folder_.isEmpty()) folder_ = DefaultFolder();
+  if (folder_.isEmpty()) folder_ = TInstanceControl::DefaultFolder();
   QString canonical = QFileInfo(executablePath_).canonicalFilePath();
   if (canonical.isEmpty()) canonical = QFileInfo(executablePath_).absoluteFilePath();
   // Half the digest keeps executables apart and leaves room in the 108 bytes
@@ -430,7 +477,7 @@ void TInstanceControl::OpenFolder() {
   gateFd_ = OpenRecordFile(FileName(QStringLiteral(".gate")), true);
 }
 
-int TInstanceControl::OpenRecordFile(const QString& name, bool create) const {
+int TInstanceControl::Impl::OpenRecordFile(const QString& name, bool create) const {
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
   const int fd = ::openat(folderFd_, QFile::encodeName(name).constData(), flags, 0600);
   if (fd < 0) {
@@ -443,13 +490,13 @@ int TInstanceControl::OpenRecordFile(const QString& name, bool create) const {
   return fd;
 }
 
-bool TInstanceControl::TryAdmit(Busy& newest) {
+bool TInstanceControl::Impl::TryAdmit(Busy& newest) {
   GateLock gate(gateFd_, PathOf(FileName(QStringLiteral(".gate"))));
   newest = {};
   FileHandle freeSlot;
   int freeIndex = -1;
   QString freeName;
-  for (int slot = 1; slot <= maxInstances_; ++slot) {
+  for (int slot = 1; slot <= control_->maxInstances_; ++slot) {
     const QString name = FileName(QStringLiteral(".slot%1").arg(slot));
     FileHandle file(OpenRecordFile(name, true));
     if (TryLock(file.Get(), PathOf(name))) {
@@ -475,14 +522,14 @@ bool TInstanceControl::TryAdmit(Busy& newest) {
     const int error = errno != 0 ? errno : ENOSPC;  // a short write sets none
     Fail(QStringLiteral("Cannot write"), PathOf(freeName), error);
   }
-  admissionNumber_ = number;
+  control_->admissionNumber_ = number;
   slot_ = freeIndex;
   slotFd_ = freeSlot.Release();
   Listen(freeIndex);
   return true;
 }
 
-void TInstanceControl::Listen(int slot) {
+void TInstanceControl::Impl::Listen(int slot) {
   const QByteArray path = QFile::encodeName(SocketPath(slot));
   // A copy that died in this slot leaves its socket file behind.
   ::unlink(path.constData());
@@ -499,10 +546,10 @@ void TInstanceControl::Listen(int slot) {
     ::unlink(path.constData());
     return;
   }
-  listener_ = std::make_unique<Listener>(std::move(socket), path, this);
+  listener_ = std::make_unique<Listener>(std::move(socket), path, control_);
 }
 
-bool TInstanceControl::AskToComeForward(int slot) {
+bool TInstanceControl::Impl::AskToComeForward(int slot) {
   const std::optional<sockaddr_un> address = SocketAddress(QFile::encodeName(SocketPath(slot)));
   if (!address) return false;
   FileHandle socket = StreamSocket();
@@ -510,8 +557,8 @@ bool TInstanceControl::AskToComeForward(int slot) {
   return ForwardRequest(std::move(socket), *address).Run();
 }
 
-TAdmission TInstanceControl::Admit() {
-  if (!enabled_ || slotFd_ >= 0) return TAdmission::Admitted;
+TAdmission TInstanceControl::Impl::Admit() {
+  if (!control_->enabled_ || slotFd_ >= 0) return TAdmission::Admitted;
   if (folderFd_ < 0) OpenFolder();
   bool reported = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -522,18 +569,18 @@ TAdmission TInstanceControl::Admit() {
     if (TryAdmit(newest)) return TAdmission::Admitted;
     if (!reported) {
       reported = true;
-      Q_EMIT maxInstancesReached();
+      Q_EMIT control_->maxInstancesReached();
     }
     if (newest.slot < 0 || AskToComeForward(newest.slot)) return TAdmission::Refused;
   }
   return TAdmission::Refused;
 }
 
-int TInstanceControl::ActiveInstances() const {
+int TInstanceControl::Impl::ActiveInstances() const {
   if (gateFd_ < 0) return 0;
   GateLock gate(gateFd_, PathOf(FileName(QStringLiteral(".gate"))));
   int count = 0;
-  for (int slot = 1; slot <= maxInstances_; ++slot) {
+  for (int slot = 1; slot <= control_->maxInstances_; ++slot) {
     if (slot == slot_) {
       ++count;
       continue;

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Builds a static Qt for 64-bit Windows (qtbase only: Core, Gui, Widgets, the
+# windows platform plugin and the styles) from Debian's own qt6-base source, so
+# it is the same 6.4.2 as the host's moc, rcc and uic that serve the cross build.
+#
+# The result lives in a cache folder named after the version and a hash of the
+# configure flags, and is reused while it is complete; a stamp file written last
+# marks it so. Safe to run again after an interrupted run: the source is fetched
+# again only if its unpacking did not finish, and ninja resumes the build.
+#
+# Prints the Qt prefix on its last line of output. Takes ~35 minutes on 2 cores.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+
+qt_version=6.4.2
+mirror=${VARNOK_DEBIAN_MIRROR:-}
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
+jobs=$(nproc)
+
+# Everything that changes what gets built goes into the folder's name: the
+# version, these flags and the toolchain file.
+configure_flags=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=OFF
+  -DFEATURE_static_runtime=ON
+  -DQT_BUILD_EXAMPLES=OFF
+  -DQT_BUILD_TESTS=OFF
+  -DFEATURE_sql=OFF
+  -DFEATURE_network=OFF
+  -DFEATURE_dbus=OFF
+  -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF
+  -DFEATURE_xml=OFF
+  # Debian's source drops the bundled tablet (wintab) headers.
+  -DFEATURE_tabletevent=OFF
+  # Nothing of the mingw sysroot is wanted: every third-party library is built in.
+  -DFEATURE_system_zlib=OFF
+  -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_freetype=OFF
+  -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_png=OFF
+  -DFEATURE_system_jpeg=OFF
+  # OpenGL stays on: 6.4.2's windows platform plugin does not compile without it.
+)
+toolchain_file="$repo/cmake/mingw-w64-x86_64.cmake"
+flags_hash=$( { echo "$qt_version"; printf '%s\n' "${configure_flags[@]}"; cat "$toolchain_file"; } |
+  sha256sum | cut -c1-10)
+name=qt-$qt_version-mingw64-static-$flags_hash
+prefix=$cache_root/$name
+stamp=$prefix/.varnok-complete
+
+if [ -f "$stamp" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+packages=(
+  # the cross compiler and the tools the build runs on this machine
+  g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build perl python3
+  # the host Qt of the same version: moc, rcc, uic and their CMake packages
+  qt6-base-dev qt6-base-dev-tools
+  # apt-get source unpacks with dpkg-source
+  dpkg-dev xz-utils
+)
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$package")
+done
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+case "$host_version" in
+  "$qt_version"+*) ;;
+  *) echo "The host's qt6-base-dev is $host_version, not $qt_version: its moc and rcc would not fit." >&2
+     exit 1 ;;
+esac
+
+work=$cache_root/$name.build
+mkdir -p "$work" "$prefix"
+
+# The source, through a private apt configuration: the system's sources stay untouched.
+source_dir=$work/source
+if [ ! -f "$source_dir/.varnok-unpacked" ]; then
+  apt_dir=$work/apt
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cat > "$apt_dir/sources.list.d/debian-src.sources" <<EOF
+Types: deb-src
+URIs: $mirror
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  apt_options=(
+    -o Dir::Etc::SourceList=/dev/null
+    -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+    -o Dir::State::Lists="$apt_dir/lists"
+    -o Dir::Cache="$apt_dir/cache"
+  )
+  # root's private folders are out of reach of apt's download user
+  [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
+  apt-get "${apt_options[@]}" update -qq
+  rm -rf "$work/fetch" "$source_dir"
+  mkdir -p "$work/fetch"
+  (cd "$work/fetch" && apt-get "${apt_options[@]}" source -qq "qt6-base=$host_version")
+  unpacked=$(find "$work/fetch" -mindepth 1 -maxdepth 1 -type d -name "qt6-base-*")
+  mv "$unpacked" "$source_dir"
+  rm -rf "$work/fetch"
+  touch "$source_dir/.varnok-unpacked"
+fi
+
+# Qt's qt.toolchain.cmake names the toolchain file it was configured with, so the
+# prefix keeps its own copy: the installed Qt does not depend on where this repo is.
+mkdir -p "$prefix/lib/cmake/varnok"
+cp "$toolchain_file" "$prefix/lib/cmake/varnok/"
+
+cmake -S "$source_dir" -B "$work/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/varnok/$(basename "$toolchain_file")" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  "${configure_flags[@]}"
+cmake --build "$work/build" -j"$jobs"
+cmake --install "$work/build"
+
+touch "$stamp"
+# The build tree is large and the installed Qt is all that is used from now on.
+[ -n "${VARNOK_KEEP_QT_BUILD:-}" ] || rm -rf "$work"
+echo "Qt $qt_version for Windows is in:"
+echo "$prefix"

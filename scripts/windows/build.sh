@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the Windows program here, on Debian, and packs it for Windows users:
+#   scripts/windows/build.sh [BUILD_DIR]        (BUILD_DIR defaults to build-win)
+# gives BUILD_DIR/window/varnok.exe, BUILD_DIR/tools/calc-jsonl.exe, the
+# per-user installer BUILD_DIR/varnok-<version>-win64.exe and
+# BUILD_DIR/varnok-<version>-win64.zip, which holds the stripped varnok.exe.
+# The static Qt for Windows is built first if it is not in the cache yet
+# (scripts/windows/build-qt.sh, ~35 minutes on 2 cores); after that a build
+# takes a few minutes.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$repo"
+build=${1:-build-win}
+
+# Besides what build-qt.sh installs: the build machine's Qt Svg for the
+# picture renderer, its compiler for the generators, the JSON library of
+# calc-jsonl (header-only, so the host's serves both builds), and NSIS for
+# the installer.
+packages=(g++ qt6-svg-dev nlohmann-json3-dev nsis)
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
+[ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "No Qt for Windows in '$qt'" >&2; exit 1; }
+
+# The packages need no tests; the Windows tests make their own build.
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF > /dev/null
+cmake --build "$build" --target varnok calc-jsonl
+(cd "$build" && cpack -G "NSIS;ZIP" > /dev/null)
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+for file in window/varnok.exe tools/calc-jsonl.exe "varnok-$version-win64.exe" \
+  "varnok-$version-win64.zip"; do
+  [ -f "$build/$file" ] || { echo "$build/$file was not made" >&2; exit 1; }
+  printf '%-40s %6d KiB\n' "$build/$file" $(( $(stat -c %s "$build/$file") / 1024 ))
+done

@@ -1,0 +1,374 @@
+// The instance limit on Windows: the named objects, their security, the
+// shared record, and real copies started as separate processes.
+#include <aclapi.h>
+#include <sddl.h>
+#include <windows.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "instancecontrol.h"
+#include "instancerecord_win.h"
+
+using varnok::EInstanceRecordError;
+using varnok::InstanceRecord;
+using varnok::TAdmission;
+using varnok::TInstanceControl;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kExecutable = QStringLiteral("C:/Program Files/Varnok/varnok.exe");
+
+std::wstring Wide(const QString& text) {
+  return text.toStdWString();
+}
+
+// The next line a holder prints; empty when it ends or stays silent.
+QByteArray NextLine(QProcess& process) {
+  const QDeadlineTimer deadline(kWaitMs);
+  while (!process.canReadLine()) {
+    if (!process.waitForReadyRead(int(deadline.remainingTime())) && !process.canReadLine()) {
+      return {};
+    }
+  }
+  return process.readLine().trimmed();
+}
+
+// Whether the process has ended; waitForFinished() alone says false for one
+// that ended while its last lines were read.
+bool Ended(QProcess& process) {
+  return process.state() == QProcess::NotRunning || process.waitForFinished(kWaitMs);
+}
+
+// A holder's lines up to and including its outcome: "admitted N", "refused"
+// or "error ...".
+QByteArrayList LinesToOutcome(QProcess& process) {
+  QByteArrayList lines;
+  for (;;) {
+    const QByteArray line = NextLine(process);
+    lines.append(line);
+    if (line.isEmpty() || line.startsWith("admitted") || line == "refused" ||
+        line.startsWith("error")) {
+      return lines;
+    }
+  }
+}
+
+// The security descriptor of a named mutex, as SDDL text: owner and DACL.
+QString SecurityOf(const std::wstring& name) {
+  const HANDLE mutex = OpenMutexW(READ_CONTROL, FALSE, name.c_str());
+  if (!mutex) return QStringLiteral("cannot open, error %1").arg(GetLastError());
+  PSECURITY_DESCRIPTOR security = nullptr;
+  const DWORD error = GetSecurityInfo(mutex, SE_KERNEL_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, nullptr, nullptr, &security);
+  CloseHandle(mutex);
+  if (error != ERROR_SUCCESS) return QStringLiteral("cannot read, error %1").arg(error);
+  wchar_t* text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      security, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+      nullptr);
+  const QString result = QString::fromWCharArray(text);
+  LocalFree(text);
+  LocalFree(security);
+  return result;
+}
+
+QString CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  char buffer[256];
+  DWORD size = 0;
+  const bool read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+  CloseHandle(token);
+  if (!read) return {};
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) return {};
+  const QString sid = QString::fromWCharArray(text);
+  LocalFree(text);
+  return sid;
+}
+
+}  // namespace
+
+class InstanceControlWinTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init();
+  void cleanup();
+
+  void defaultFolder();
+  void twoAdmittedThirdRefused();
+  void newestCopyIsAskedForward();
+  void executablesCountApart_data();
+  void executablesCountApart();
+  void disabledControlAdmitsWithoutCounting();
+  void objectsAdmitOnlyThisUser();
+  void objectOfAnotherOwnerIsRefused();
+
+  void copiesTwoAdmittedThirdRefused();
+  void killedCopyFreesItsPlaceAtOnce();
+  void copiesStartedTogether();
+
+ private:
+  std::unique_ptr<TInstanceControl> Control(const QString& executable = kExecutable) const {
+    return std::make_unique<TInstanceControl>(executable, prefix_);
+  }
+  QProcess& StartHolder(const QStringList& extra = {});
+
+  QString prefix_;
+  std::vector<std::unique_ptr<QProcess>> holders_;
+};
+
+void InstanceControlWinTest::init() {
+  // Every test counts in a namespace of its own.
+  prefix_ = QStringLiteral("Local\\VarnokTest%1-%2")
+                .arg(GetCurrentProcessId())
+                .arg(QRandomGenerator::global()->generate64(), 0, 16);
+}
+
+void InstanceControlWinTest::cleanup() {
+  for (auto& holder : holders_) {
+    holder->kill();
+    holder->waitForFinished(kWaitMs);
+  }
+  holders_.clear();
+}
+
+QProcess& InstanceControlWinTest::StartHolder(const QStringList& extra) {
+  auto& holder = holders_.emplace_back(std::make_unique<QProcess>());
+  holder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  holder->start(QCoreApplication::applicationDirPath() + QStringLiteral("/instance_holder.exe"),
+                QStringList{prefix_, kExecutable} + extra);
+  return *holder;
+}
+
+void InstanceControlWinTest::defaultFolder() {
+  QCOMPARE(TInstanceControl::DefaultFolder(), QStringLiteral("Local\\Varnok"));
+}
+
+void InstanceControlWinTest::twoAdmittedThirdRefused() {
+  auto first = Control();
+  auto second = Control();
+  auto third = Control();
+  QCOMPARE(first->ActiveInstances(), 0);
+  QCOMPARE(first->Admit(), TAdmission::Admitted);
+  QCOMPARE(first->ActiveInstances(), 1);
+  QCOMPARE(second->Admit(), TAdmission::Admitted);
+  QCOMPARE(first->ActiveInstances(), 2);
+
+  QSignalSpy reached(third.get(), &TInstanceControl::maxInstancesReached);
+  QCOMPARE(third->Admit(), TAdmission::Refused);
+  QCOMPARE(reached.count(), 1);
+  QCOMPARE(third->ActiveInstances(), 2);
+
+  first.reset();
+  QCOMPARE(second->ActiveInstances(), 1);
+  auto fourth = Control();
+  QCOMPARE(fourth->Admit(), TAdmission::Admitted);
+  QCOMPARE(second->ActiveInstances(), 2);
+}
+
+void InstanceControlWinTest::newestCopyIsAskedForward() {
+  auto a = Control();
+  auto b = Control();
+  QCOMPARE(a->Admit(), TAdmission::Admitted);
+  QCOMPARE(b->Admit(), TAdmission::Admitted);
+  b.reset();
+  auto c = Control();
+  QCOMPARE(c->Admit(), TAdmission::Admitted);
+  a.reset();
+  // The newest copy now holds the first place, the older one the second.
+  auto d = Control();
+  QCOMPARE(d->Admit(), TAdmission::Admitted);
+  QVERIFY(d->AdmissionNumber() > c->AdmissionNumber());
+
+  QStringList events;
+  auto refused = Control();
+  connect(refused.get(), &TInstanceControl::maxInstancesReached, refused.get(),
+          [&events] { events << QStringLiteral("refusal reported"); });
+  connect(c.get(), &TInstanceControl::activateRequested, c.get(),
+          [&events] { events << QStringLiteral("older asked"); });
+  connect(d.get(), &TInstanceControl::activateRequested, d.get(),
+          [&events] { events << QStringLiteral("newest asked"); });
+  QCOMPARE(refused->Admit(), TAdmission::Refused);
+  QCOMPARE(events, QStringList({"refusal reported", "newest asked"}));
+}
+
+void InstanceControlWinTest::executablesCountApart_data() {
+  QTest::addColumn<QString>("first");
+  QTest::addColumn<QString>("second");
+  QTest::addColumn<bool>("together");
+
+  // %1 is a folder of the test's own, holding bin/varnok.exe and other/varnok.exe.
+  QTest::newRow("same file, other case and slashes") << "%1/bin/varnok.exe"
+                                                     << "%1\\BIN\\Varnok.EXE" << true;
+  QTest::newRow("same file through ..") << "%1/bin/varnok.exe"
+                                        << "%1/other/../bin/./varnok.exe" << true;
+  QTest::newRow("a copy in another folder") << "%1/bin/varnok.exe"
+                                            << "%1/other/varnok.exe" << false;
+  // Paths of no file: made absolute and compared without case.
+  QTest::newRow("missing file, other case") << "C:/Missing/varnok.exe"
+                                            << "c:\\missing\\VARNOK.exe" << true;
+  // Names that differ only in a space or a backslash must not meet.
+  QTest::newRow("space") << "C:/opt/a b/varnok.exe"
+                         << "C:/opt/ab/varnok.exe" << false;
+  QTest::newRow("backslash") << "C:/opt/a\\b/varnok.exe"
+                             << "C:/opt/ab/varnok.exe" << false;
+  const QString longFolder = QStringLiteral("C:/opt/") + QString(300, u'x');
+  QTest::newRow("paths longer than MAX_PATH")
+      << longFolder + "/varnok.exe" << longFolder + "/varnoy.exe" << false;
+}
+
+void InstanceControlWinTest::executablesCountApart() {
+  QFETCH(QString, first);
+  QFETCH(QString, second);
+  QFETCH(bool, together);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QDir root(dir.path());
+  QVERIFY(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("other")));
+  for (const char* name : {"bin/varnok.exe", "other/varnok.exe"}) {
+    QFile file(root.filePath(QLatin1String(name)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  first.replace(QLatin1String("%1"), dir.path());
+  second.replace(QLatin1String("%1"), dir.path());
+
+  auto a = Control(first);
+  auto b = Control(first);
+  QCOMPARE(a->Admit(), TAdmission::Admitted);
+  QCOMPARE(b->Admit(), TAdmission::Admitted);
+  auto other = Control(second);
+  QCOMPARE(other->Admit(), together ? TAdmission::Refused : TAdmission::Admitted);
+  QCOMPARE(other->ActiveInstances(), together ? 2 : 1);
+}
+
+void InstanceControlWinTest::disabledControlAdmitsWithoutCounting() {
+  auto a = Control();
+  auto b = Control();
+  QCOMPARE(a->Admit(), TAdmission::Admitted);
+  QCOMPARE(b->Admit(), TAdmission::Admitted);
+  auto disabled = Control();
+  disabled->SetEnabled(false);
+  QCOMPARE(disabled->Admit(), TAdmission::Admitted);
+  QCOMPARE(disabled->ActiveInstances(), 0);
+  QCOMPARE(a->ActiveInstances(), 2);
+}
+
+void InstanceControlWinTest::objectsAdmitOnlyThisUser() {
+  auto a = Control();
+  QCOMPARE(a->Admit(), TAdmission::Admitted);
+  const QString user = CurrentUserSid();
+  QVERIFY(!user.isEmpty());
+  // Owned by this user, who alone is let in; "P": nothing inherited.
+  const QString expected = QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(user);
+  const std::wstring base = InstanceRecord::BaseName(Wide(prefix_), Wide(kExecutable));
+  QCOMPARE(SecurityOf(base + L"-gate"), expected);
+  QCOMPARE(SecurityOf(base + L"-place1"), expected);
+}
+
+void InstanceControlWinTest::objectOfAnotherOwnerIsRefused() {
+  // Someone else made the gate first, owned by the administrators and open to
+  // everyone: a copy must not count through it.
+  const std::wstring gate = InstanceRecord::BaseName(Wide(prefix_), Wide(kExecutable)) + L"-gate";
+  PSECURITY_DESCRIPTOR security = nullptr;
+  QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"O:BAD:(A;;GA;;;WD)", SDDL_REVISION_1, &security, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
+  const HANDLE squatter = CreateMutexW(&attributes, FALSE, gate.c_str());
+  LocalFree(security);
+  QVERIFY(squatter);
+  const auto release = qScopeGuard([squatter] { CloseHandle(squatter); });
+
+  auto control = Control();
+  try {
+    control->Admit();
+    QFAIL("a gate of another owner was used");
+  } catch (const EInstanceRecordError& error) {
+    QVERIFY2(error.Message().contains(QStringLiteral("Another user owns")),
+             qPrintable(error.Message()));
+    QVERIFY2(error.Message().contains(QString::fromStdWString(gate)), qPrintable(error.Message()));
+  }
+}
+
+void InstanceControlWinTest::copiesTwoAdmittedThirdRefused() {
+  QProcess& first = StartHolder();
+  QCOMPARE(LinesToOutcome(first).last(), QByteArray("admitted 1"));
+  QProcess& second = StartHolder();
+  QCOMPARE(LinesToOutcome(second).last(), QByteArray("admitted 2"));
+
+  // The shared record: the newest copy's window, and the count.
+  const InstanceRecord record(Wide(prefix_), Wide(kExecutable));
+  QCOMPARE(record.RecordedCount(), 2u);
+  DWORD owner = 0;
+  QVERIFY(GetWindowThreadProcessId(record.RecordedNewestWindow(), &owner) != 0);
+  QCOMPARE(qint64(owner), second.processId());
+
+  QProcess& third = StartHolder();
+  QCOMPARE(LinesToOutcome(third), QByteArrayList({"limit", "refused"}));
+  QVERIFY(Ended(third));
+  QCOMPARE(third.exitCode(), 0);
+  QCOMPARE(NextLine(second), QByteArray("activate"));
+  // The older copy would have answered before the refused one ended.
+  first.waitForReadyRead(0);
+  QCOMPARE(first.readAll(), QByteArray());
+  QCOMPARE(record.RecordedCount(), 2u);
+}
+
+void InstanceControlWinTest::killedCopyFreesItsPlaceAtOnce() {
+  QProcess& first = StartHolder();
+  QCOMPARE(LinesToOutcome(first).last(), QByteArray("admitted 1"));
+  QProcess& second = StartHolder();
+  QCOMPARE(LinesToOutcome(second).last(), QByteArray("admitted 2"));
+  // TerminateProcess: the copy never leaves the record itself.
+  second.kill();
+  QVERIFY(second.waitForFinished(kWaitMs));
+
+  QProcess& third = StartHolder();
+  QCOMPARE(LinesToOutcome(third), QByteArrayList({"admitted 2"}));
+  const InstanceRecord record(Wide(prefix_), Wide(kExecutable));
+  QCOMPARE(record.RecordedCount(), 2u);
+}
+
+void InstanceControlWinTest::copiesStartedTogether() {
+  const QString startName = prefix_ + QStringLiteral("-start");
+  const HANDLE start = CreateEventW(nullptr, TRUE, FALSE, Wide(startName).c_str());
+  QVERIFY(start);
+  const auto close = qScopeGuard([start] { CloseHandle(start); });
+  std::vector<QProcess*> copies;
+  for (int i = 0; i < 6; ++i) copies.push_back(&StartHolder({startName}));
+  for (QProcess* copy : copies) QCOMPARE(NextLine(*copy), QByteArray("ready"));
+  QVERIFY(SetEvent(start));
+
+  QByteArrayList admitted;
+  int refused = 0;
+  for (QProcess* copy : copies) {
+    const QByteArray outcome = LinesToOutcome(*copy).last();
+    if (outcome.startsWith("admitted")) {
+      admitted.append(outcome);
+    } else {
+      QCOMPARE(outcome, QByteArray("refused"));
+      ++refused;
+    }
+  }
+  std::sort(admitted.begin(), admitted.end());
+  QCOMPARE(admitted, QByteArrayList({"admitted 1", "admitted 2"}));
+  QCOMPARE(refused, 4);
+}
+
+QTEST_GUILESS_MAIN(InstanceControlWinTest)
+#include "instancecontrol_win_test.moc"

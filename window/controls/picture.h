@@ -1,0 +1,35 @@
+// One of our pictures, named by its SVG resource (":/pictures/clock.svg").
+// Where Qt Svg is at hand it is drawn from the SVG itself; a build without it
+// (the Windows one) draws PNGs rendered from the same SVG at build time, at 1x
+// and 2x, so the rest of the window never knows which it has.
+#pragma once
+
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+class QPainter;
+
+namespace varnok {
+
+class TPicture {
+ public:
+  // A picture that cannot be read is not an error: it is invalid and draws nothing.
+  explicit TPicture(const QString& svg);
+  ~TPicture();
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
+  bool IsValid() const;
+  // The picture's own size, in device-independent pixels.
+  QSize DefaultSize() const;
+  // Draws the picture to fill target, sharp at the painter's device pixel ratio.
+  void Render(QPainter& painter, const QRectF& target) const;
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> data_;
+};
+
+}  // namespace varnok
