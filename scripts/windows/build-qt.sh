@@ -13,7 +13,6 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 qt_version=6.4.2
-mirror=${VARNOK_DEBIAN_MIRROR:-}
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
 jobs=$(nproc)
 
@@ -86,9 +85,23 @@ esac
 work=$cache_root/$name.build
 mkdir -p "$work" "$prefix"
 
+# The Debian archive this system installs bookworm's main packages from, as
+# apt knows it; the source package comes from there too.
+debian_archive() {
+  apt-cache policy 2>/dev/null | awk '
+    / [0-9]+ (https?|file):/ { uri = $2; next }
+    /release .*o=Debian,.*n=bookworm,.*c=main/ && uri !~ /security/ { print uri; exit }'
+}
+
 # The source, through a private apt configuration: the system's sources stay untouched.
 source_dir=$work/source
 if [ ! -f "$source_dir/.varnok-unpacked" ]; then
+  mirror=${VARNOK_DEBIAN_MIRROR:-$(debian_archive)}
+  if [ -z "$mirror" ]; then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    mirror=$(debian_archive)
+  fi
+  [ -n "$mirror" ] || { echo "apt knows no Debian bookworm archive to fetch qt6-base's source from" >&2; exit 1; }
   apt_dir=$work/apt
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   cat > "$apt_dir/sources.list.d/debian-src.sources" <<EOF
