@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its tests here and runs them under Wine: the
+# core's tests, calc-jsonl against the Linux one, the platform layer (number
+# settings per user locale, the version resource, the instance limit with real
+# copies), the window's own tests, the program driven end to end in Xvfb, and
+# the installer. The static Qt for Windows is built first when it is not in
+# the cache yet (scripts/windows/build-qt.sh).
+#   scripts/windows/test.sh [BUILD_DIR]        (BUILD_DIR defaults to build-win-test)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-win-test}
+
+# The Linux tools the tests drive the program with, and the Windows toolchain.
+bash scripts/deps.sh
+packages=(wine nsis unzip g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build)
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
+[ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "No Qt for Windows in '$qt'" >&2; exit 1; }
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
