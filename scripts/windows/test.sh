@@ -33,4 +33,5 @@ qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# Under Wine a test that hangs (a window that never shows) must not hold CI up.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
