@@ -2,7 +2,6 @@
 #include <QEnterEvent>
 #include <QIcon>
 #include <QLineEdit>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "framepanel.h"
 #include "glowbutton.h"
 #include "gradientstrip.h"
+#include "picture.h"
 #include "picturebutton.h"
 
 using namespace Qt::StringLiterals;
@@ -126,19 +126,23 @@ void TControlsTest::pictures_data() {
   QTest::newRow("window icon") << ":/pictures/varnok.svg" << QSize(256, 256);
 }
 
-// Also proves that the resources survive the static link.
+// Also proves that the resources survive the static link, in both forms:
+// SVG, or the PNGs a build without Qt Svg draws instead.
 void TControlsTest::pictures() {
   QFETCH(QString, path);
   QFETCH(QSize, size);
 
-  QSvgRenderer renderer(path);
-  QVERIFY(renderer.isValid());
-  QCOMPARE(renderer.defaultSize(), size);
+  const varnok::TPicture picture(path);
+  QVERIFY(picture.IsValid());
+  QCOMPARE(picture.DefaultSize(), size);
   QVERIFY(TPictureButton(path, u"hint"_s).HasPicture());
 }
 
 // The window icon goes through the SVG icon engine, not through our code.
 void TControlsTest::windowIconRenders() {
+#ifdef VARNOK_PNG_PICTURES
+  QSKIP("This build has no SVG icon engine: it draws its pictures from PNGs.");
+#endif
   const QIcon icon(u":/pictures/varnok.svg"_s);
   const QImage image = icon.pixmap(64, 64).toImage();
   QCOMPARE(image.size(), QSize(64, 64));
