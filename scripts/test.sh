@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the core again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# With --windows it then builds the Windows program and runs its tests under
+# Wine as well (scripts/windows/test.sh); CI runs it so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+windows=0
+case "${1:-}" in
+  "") ;;
+  --windows) windows=1 ;;
+  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+esac
 bash scripts/deps.sh
 
 jobs=$(nproc)
@@ -18,3 +26,5 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L core
 
 bash scripts/fuzz.sh brief
+
+if ((windows)); then bash scripts/windows/test.sh; fi

@@ -10,9 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-win-test}
 
-# The Linux tools the tests drive the program with, and the Windows toolchain.
+# The Linux tools the tests drive the program with, and the Windows toolchain;
+# googletest holds the sources the Windows test programs are built from.
 bash scripts/deps.sh
-packages=(wine nsis unzip g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build)
+packages=(wine nsis unzip googletest g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build)
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)

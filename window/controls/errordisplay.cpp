@@ -58,7 +58,7 @@ class TErrorBox : public QMessageBox {
     }
     QPainter painter(label_);
     painter.setPen(label_->palette().color(label_->foregroundRole()));
-    QTextLayout layout(label_->text(), label_->font());
+    QTextLayout layout(label_->text(), label_->font(), label_);
     LayOutWrapped(layout, label_->width());
     for (int i = 0; i < layout.lineCount(); ++i) {
       const QTextLine line = layout.lineAt(i);
@@ -88,7 +88,7 @@ class TErrorBox : public QMessageBox {
     const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(16, 40));
     const int boxWidth = qMin(width(), screen.width() - frame.width());
     const int labelWidth = label->width() - (width() - boxWidth);
-    QTextLayout wrapped(label->text(), label->font());
+    QTextLayout wrapped(label->text(), label->font(), label);
     LayOutWrapped(wrapped, labelWidth);
     const int needed = qCeil(wrapped.boundingRect().height());
     // Every word fits a line: the standard drawing wraps it the same way.
