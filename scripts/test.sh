@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the core again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# With --windows, also the Windows build's tests under Wine
+# (scripts/windows/test.sh; its first run builds Qt for Windows, about an hour).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+windows=false
+case "${1:-}" in
+  --windows) windows=true ;;
+  "") ;;
+  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+esac
 bash scripts/deps.sh
 
 jobs=$(nproc)
@@ -18,3 +26,7 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L core
 
 bash scripts/fuzz.sh brief
+
+if $windows; then
+  bash scripts/windows/test.sh
+fi
