@@ -61,19 +61,9 @@ packages=(
   # apt-get source unpacks with dpkg-source
   dpkg-dev xz-utils
 )
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$package")
-done
+bash "$repo/scripts/install-packages.sh" "${packages[@]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-fi
 
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 case "$host_version" in
