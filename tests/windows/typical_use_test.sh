@@ -39,7 +39,7 @@ for attempt in first second; do
   box=$(wine_window '^varnok$')
   xdotool windowfocus --sync "$box"
   press Return
-  wine_until "the $attempt error box to close" wine_no_window '^varnok$'
+  e2e_until "the $attempt error box to close" wine_no_window '^varnok$'
 done
 
 # Cost got the focus back with "5-" selected: typing replaces it.
@@ -68,4 +68,4 @@ wine_expect_copy "15" copy_focused
 shoot calculator
 
 press alt+F4
-wine_expect_exit "$WINE_PID" 0
+e2e_expect_exit "$WINE_PID" 0
