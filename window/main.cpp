@@ -1,24 +1,14 @@
 // The program body: admit this copy, then show the window until it is closed.
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 
 #include "calcmargin.h"
 #include "errordisplay.h"
+#include "fonts.h"
 #include "instancecontrol.h"
 #include "numbersettings.h"
 
 namespace {
-
-// The layout names Windows faces; these Debian faces stand in where missing.
-void SubstituteFonts() {
-  const QStringList sans = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
-  for (const char* face : {"MS Sans Serif", "Arial", "Segoe UI"}) {
-    QFont::insertSubstitutions(QString::fromLatin1(face), sans);
-  }
-  QFont::insertSubstitutions(QStringLiteral("Arial Rounded MT Bold"),
-                             {QStringLiteral("Comfortaa"), QStringLiteral("Liberation Sans")});
-}
 
 void InstanceControl1MaxInstancesReached() {
   QMessageBox box(
@@ -33,7 +23,7 @@ void InstanceControl1MaxInstancesReached() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  SubstituteFonts();
+  varnok::InstallFonts();
 
   varnok::TInstanceControl InstanceControl1;
   QObject::connect(&InstanceControl1, &varnok::TInstanceControl::maxInstancesReached, &application,

@@ -14,9 +14,9 @@ build=${1:-build-win}
 
 # Besides what build-qt.sh installs: the build machine's Qt Svg for the
 # picture renderer, its compiler for the generators, the JSON library of
-# calc-jsonl (header-only, so the host's serves both builds), and NSIS for
-# the installer.
-packages=(g++ qt6-svg-dev nlohmann-json3-dev nsis)
+# calc-jsonl (header-only, so the host's serves both builds), the font the
+# program carries, and NSIS for the installer.
+packages=(g++ qt6-svg-dev nlohmann-json3-dev fonts-comfortaa nsis)
 bash scripts/install-packages.sh "${packages[@]}"
 
 qt=$(bash scripts/windows/build-qt.sh | tail -n 1)

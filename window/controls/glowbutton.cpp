@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "colours.h"
+#include "fonts.h"
 
 namespace varnok {
 namespace {
@@ -15,10 +16,11 @@ constexpr qreal kCornerRadius = 3;
 
 TGlowButton::TGlowButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setFocusPolicy(Qt::NoFocus);
-  QFont captionFont(QStringLiteral("Arial Rounded MT Bold"));
+  QFont captionFont(QString::fromUtf16(kCaptionFace));
   captionFont.setPixelSize(16);
-  // The face is a heavy one; a stand-in for it must be drawn in its bold weight.
-  captionFont.setWeight(QFont::Bold);
+  // The face is a heavy one; a stand-in for it must be drawn in its bold
+  // weight, while asking the face itself for bold would thicken it once more.
+  if (!HasCaptionFace()) captionFont.setWeight(QFont::Bold);
   setFont(captionFont);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "colours.h"
+#include "fonts.h"
 #include "framepanel.h"
 #include "glowbutton.h"
 #include "gradientstrip.h"
@@ -68,6 +69,7 @@ class TControlsTest : public QObject {
   void pictureButtonBorderOnlyWhileHovered();
   void glowButtonColours_data();
   void glowButtonColours();
+  void glowButtonCaptionIsTheBoldStandIn();
   void framePanelColourReachesTheField_data();
   void framePanelColourReachesTheField();
   void framePanelCorners_data();
@@ -362,6 +364,24 @@ void TControlsTest::gradientStripShadesDownwards() {
     QVERIFY2(Near(top, QColor(0xC0D2F1), 2), Describe(top));
     QVERIFY2(Near(bottom, QColor(0xD5E4F2), 2), Describe(bottom));
   }
+}
+
+void TControlsTest::glowButtonCaptionIsTheBoldStandIn() {
+  const QStringList registered = varnok::InstallFonts();
+#ifdef _WIN32
+  // Windows lacks the stand-in: the program carries it.
+  QCOMPARE(registered, QStringList{u"Comfortaa"_s});
+#else
+  QCOMPARE(registered, QStringList{});
+#endif
+  // No test machine has the caption face itself.
+  QVERIFY(!varnok::HasCaptionFace());
+
+  const TGlowButton button(u"Clear"_s);
+  const QFontInfo caption(button.font());
+  QCOMPARE(caption.family(), u"Comfortaa"_s);
+  QVERIFY(caption.bold());
+  QCOMPARE(caption.pixelSize(), 16);
 }
 
 QTEST_MAIN(TControlsTest)
