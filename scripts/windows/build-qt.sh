@@ -8,7 +8,7 @@
 # marks it so. Safe to run again after an interrupted run: the source is fetched
 # again only if its unpacking did not finish, and ninja resumes the build.
 #
-# Prints the Qt prefix on its last line of output. Takes ~35 minutes on 2 cores.
+# Prints the Qt prefix on its last line of output. Takes ~40 minutes on 2 cores.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 

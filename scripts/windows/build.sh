@@ -5,7 +5,7 @@
 # per-user installer BUILD_DIR/varnok-<version>-win64.exe and
 # BUILD_DIR/varnok-<version>-win64.zip, which holds the stripped varnok.exe.
 # The static Qt for Windows is built first if it is not in the cache yet
-# (scripts/windows/build-qt.sh, ~35 minutes on 2 cores); after that a build
+# (scripts/windows/build-qt.sh, ~40 minutes on 2 cores); after that a build
 # takes a few minutes.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
