@@ -374,8 +374,9 @@ void TControlsTest::glowButtonCaptionIsTheBoldStandIn() {
 #else
   QCOMPARE(registered, QStringList{});
 #endif
-  // No test machine has the caption face itself.
-  QVERIFY(!varnok::HasCaptionFace());
+  if (varnok::HasCaptionFace()) {
+    QSKIP("The caption face itself is installed here: no stand-in is drawn.");
+  }
 
   const TGlowButton button(u"Clear"_s);
   const QFontInfo caption(button.font());
