@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "instancecontrol.h"
+#include "instancecontrol_contract.h"
 #include "instancerecord_win.h"
 
 using varnok::EInstanceRecordError;
@@ -160,51 +161,11 @@ void InstanceControlWinTest::defaultFolder() {
 }
 
 void InstanceControlWinTest::twoAdmittedThirdRefused() {
-  auto first = Control();
-  auto second = Control();
-  auto third = Control();
-  QCOMPARE(first->ActiveInstances(), 0);
-  QCOMPARE(first->Admit(), TAdmission::Admitted);
-  QCOMPARE(first->ActiveInstances(), 1);
-  QCOMPARE(second->Admit(), TAdmission::Admitted);
-  QCOMPARE(first->ActiveInstances(), 2);
-
-  QSignalSpy reached(third.get(), &TInstanceControl::maxInstancesReached);
-  QCOMPARE(third->Admit(), TAdmission::Refused);
-  QCOMPARE(reached.count(), 1);
-  QCOMPARE(third->ActiveInstances(), 2);
-
-  first.reset();
-  QCOMPARE(second->ActiveInstances(), 1);
-  auto fourth = Control();
-  QCOMPARE(fourth->Admit(), TAdmission::Admitted);
-  QCOMPARE(second->ActiveInstances(), 2);
+  varnok::test::CheckTwoAdmittedThirdRefused([this] { return Control(); });
 }
 
 void InstanceControlWinTest::newestCopyIsAskedForward() {
-  auto a = Control();
-  auto b = Control();
-  QCOMPARE(a->Admit(), TAdmission::Admitted);
-  QCOMPARE(b->Admit(), TAdmission::Admitted);
-  b.reset();
-  auto c = Control();
-  QCOMPARE(c->Admit(), TAdmission::Admitted);
-  a.reset();
-  // The newest copy now holds the first place, the older one the second.
-  auto d = Control();
-  QCOMPARE(d->Admit(), TAdmission::Admitted);
-  QVERIFY(d->AdmissionNumber() > c->AdmissionNumber());
-
-  QStringList events;
-  auto refused = Control();
-  connect(refused.get(), &TInstanceControl::maxInstancesReached, refused.get(),
-          [&events] { events << QStringLiteral("refusal reported"); });
-  connect(c.get(), &TInstanceControl::activateRequested, c.get(),
-          [&events] { events << QStringLiteral("older asked"); });
-  connect(d.get(), &TInstanceControl::activateRequested, d.get(),
-          [&events] { events << QStringLiteral("newest asked"); });
-  QCOMPARE(refused->Admit(), TAdmission::Refused);
-  QCOMPARE(events, QStringList({"refusal reported", "newest asked"}));
+  varnok::test::CheckNewestCopyIsAskedForward([this] { return Control(); });
 }
 
 void InstanceControlWinTest::executablesCountApart_data() {
