@@ -1,5 +1,4 @@
 #include "instancecontrol.h"
-#include "instancecontrol_contract.h"
 
 #include <signal.h>
 #include <sys/file.h>
@@ -8,7 +7,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,50 +14,23 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "instancecontrol_contract.h"
+
 using varnok::EInstanceRecordError;
 using varnok::TAdmission;
 using varnok::TInstanceControl;
+using varnok::test::Ended;
+using varnok::test::kWaitMs;
+using varnok::test::LinesToOutcome;
+using varnok::test::NextLine;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
 const QString kExecutable = QStringLiteral("/opt/varnok/varnok");
-
-// The next line a holder prints; empty when it ends or stays silent.
-QByteArray NextLine(QProcess& process) {
-  const QDeadlineTimer deadline(kWaitMs);
-  while (!process.canReadLine()) {
-    if (!process.waitForReadyRead(int(deadline.remainingTime())) && !process.canReadLine()) {
-      return {};
-    }
-  }
-  return process.readLine().trimmed();
-}
-
-// Whether the process has ended; waitForFinished() alone says false for one
-// that ended while its last lines were read.
-bool Ended(QProcess& process) {
-  return process.state() == QProcess::NotRunning || process.waitForFinished(kWaitMs);
-}
-
-// A holder's lines up to and including its outcome: "admitted N", "refused"
-// or "error ...".
-QByteArrayList LinesToOutcome(QProcess& process) {
-  QByteArrayList lines;
-  for (;;) {
-    const QByteArray line = NextLine(process);
-    lines.append(line);
-    if (line.isEmpty() || line.startsWith("admitted") || line == "refused" ||
-        line.startsWith("error")) {
-      return lines;
-    }
-  }
-}
 
 // Sets an environment variable, or clears it for a null value, until the end
 // of the scope.
@@ -288,25 +259,13 @@ void InstanceControlTest::executablesCountApart() {
 
   first.replace(QLatin1String("%1"), dir.path());
   second.replace(QLatin1String("%1"), dir.path());
-  auto a = Control(first);
-  auto b = Control(first);
-  QCOMPARE(a->Admit(), TAdmission::Admitted);
-  QCOMPARE(b->Admit(), TAdmission::Admitted);
-  auto other = Control(second);
-  QCOMPARE(other->Admit(), together ? TAdmission::Refused : TAdmission::Admitted);
-  QCOMPARE(other->ActiveInstances(), together ? 2 : 1);
+  varnok::test::CheckPathsCountTogether(
+      [this](const QString& executable) { return Control(executable); }, first, second, together);
 }
 
 void InstanceControlTest::disabledControlAdmitsWithoutCounting() {
-  auto a = Control();
-  auto b = Control();
-  QCOMPARE(a->Admit(), TAdmission::Admitted);
-  QCOMPARE(b->Admit(), TAdmission::Admitted);
-  auto disabled = Control();
-  disabled->SetEnabled(false);
-  QCOMPARE(disabled->Admit(), TAdmission::Admitted);
-  QCOMPARE(disabled->ActiveInstances(), 0);
-  QCOMPARE(a->ActiveInstances(), 2);
+  varnok::test::CheckDisabledControlAdmitsWithoutCounting([this] { return Control(); });
+  if (QTest::currentTestFailed()) return;
 
   TInstanceControl nowhere(kExecutable, dir_->filePath(QStringLiteral("missing/varnok")));
   nowhere.SetEnabled(false);
@@ -449,32 +408,11 @@ void InstanceControlTest::copiesStartedTogether() {
   for (QProcess* copy : copies) QCOMPARE(NextLine(*copy), QByteArray("ready"));
   QCOMPARE(::flock(start.handle(), LOCK_UN), 0);
 
-  QByteArrayList admitted;
-  int refused = 0;
-  for (QProcess* copy : copies) {
-    const QByteArray outcome = LinesToOutcome(*copy).last();
-    if (outcome.startsWith("admitted")) {
-      admitted.append(outcome);
-    } else {
-      QCOMPARE(outcome, QByteArray("refused"));
-      ++refused;
-    }
-  }
-  std::sort(admitted.begin(), admitted.end());
-  QCOMPARE(admitted, QByteArrayList({"admitted 1", "admitted 2"}));
-  QCOMPARE(refused, 8);
+  varnok::test::CheckTwoOfThemAdmitted(copies);
 }
 
 void InstanceControlTest::killedCopyFreesItsPlaceAtOnce() {
-  QProcess& first = StartHolder();
-  QCOMPARE(LinesToOutcome(first).last(), QByteArray("admitted 1"));
-  QProcess& second = StartHolder();
-  QCOMPARE(LinesToOutcome(second).last(), QByteArray("admitted 2"));
-  second.kill();
-  QVERIFY(second.waitForFinished(kWaitMs));
-
-  QProcess& third = StartHolder();
-  QCOMPARE(LinesToOutcome(third), QByteArrayList({"admitted 2"}));
+  varnok::test::CheckKilledCopyFreesItsPlace([this]() -> QProcess& { return StartHolder(); });
 }
 
 void InstanceControlTest::refusedCopyCallsTheNewestForward() {
@@ -484,13 +422,7 @@ void InstanceControlTest::refusedCopyCallsTheNewestForward() {
   QCOMPARE(LinesToOutcome(second).last(), QByteArray("admitted 2"));
 
   QProcess& third = StartHolder();
-  QCOMPARE(LinesToOutcome(third), QByteArrayList({"limit", "refused"}));
-  QVERIFY(Ended(third));
-  QCOMPARE(third.exitCode(), 0);
-  QCOMPARE(NextLine(second), QByteArray("activate"));
-  // The older copy would have answered before the refused one ended.
-  first.waitForReadyRead(0);
-  QCOMPARE(first.readAll(), QByteArray());
+  varnok::test::CheckRefusedCopyAsksTheNewest(first, second, third);
 }
 
 void InstanceControlTest::copyThatDiesUnansweredIsRetried() {

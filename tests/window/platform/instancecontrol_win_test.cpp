@@ -4,16 +4,13 @@
 #include <sddl.h>
 #include <windows.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,45 +22,17 @@ using varnok::EInstanceRecordError;
 using varnok::InstanceRecord;
 using varnok::TAdmission;
 using varnok::TInstanceControl;
+using varnok::test::Ended;
+using varnok::test::kWaitMs;
+using varnok::test::LinesToOutcome;
+using varnok::test::NextLine;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
 const QString kExecutable = QStringLiteral("C:/Program Files/Varnok/varnok.exe");
 
 std::wstring Wide(const QString& text) {
   return text.toStdWString();
-}
-
-// The next line a holder prints; empty when it ends or stays silent.
-QByteArray NextLine(QProcess& process) {
-  const QDeadlineTimer deadline(kWaitMs);
-  while (!process.canReadLine()) {
-    if (!process.waitForReadyRead(int(deadline.remainingTime())) && !process.canReadLine()) {
-      return {};
-    }
-  }
-  return process.readLine().trimmed();
-}
-
-// Whether the process has ended; waitForFinished() alone says false for one
-// that ended while its last lines were read.
-bool Ended(QProcess& process) {
-  return process.state() == QProcess::NotRunning || process.waitForFinished(kWaitMs);
-}
-
-// A holder's lines up to and including its outcome: "admitted N", "refused"
-// or "error ...".
-QByteArrayList LinesToOutcome(QProcess& process) {
-  QByteArrayList lines;
-  for (;;) {
-    const QByteArray line = NextLine(process);
-    lines.append(line);
-    if (line.isEmpty() || line.startsWith("admitted") || line == "refused" ||
-        line.startsWith("error")) {
-      return lines;
-    }
-  }
 }
 
 // The security descriptor of a named mutex, as SDDL text: owner and DACL.
@@ -209,25 +178,12 @@ void InstanceControlWinTest::executablesCountApart() {
   first.replace(QLatin1String("%1"), dir.path());
   second.replace(QLatin1String("%1"), dir.path());
 
-  auto a = Control(first);
-  auto b = Control(first);
-  QCOMPARE(a->Admit(), TAdmission::Admitted);
-  QCOMPARE(b->Admit(), TAdmission::Admitted);
-  auto other = Control(second);
-  QCOMPARE(other->Admit(), together ? TAdmission::Refused : TAdmission::Admitted);
-  QCOMPARE(other->ActiveInstances(), together ? 2 : 1);
+  varnok::test::CheckPathsCountTogether(
+      [this](const QString& executable) { return Control(executable); }, first, second, together);
 }
 
 void InstanceControlWinTest::disabledControlAdmitsWithoutCounting() {
-  auto a = Control();
-  auto b = Control();
-  QCOMPARE(a->Admit(), TAdmission::Admitted);
-  QCOMPARE(b->Admit(), TAdmission::Admitted);
-  auto disabled = Control();
-  disabled->SetEnabled(false);
-  QCOMPARE(disabled->Admit(), TAdmission::Admitted);
-  QCOMPARE(disabled->ActiveInstances(), 0);
-  QCOMPARE(a->ActiveInstances(), 2);
+  varnok::test::CheckDisabledControlAdmitsWithoutCounting([this] { return Control(); });
 }
 
 void InstanceControlWinTest::objectsAdmitOnlyThisUser() {
@@ -280,27 +236,15 @@ void InstanceControlWinTest::copiesTwoAdmittedThirdRefused() {
   QCOMPARE(qint64(owner), second.processId());
 
   QProcess& third = StartHolder();
-  QCOMPARE(LinesToOutcome(third), QByteArrayList({"limit", "refused"}));
-  QVERIFY(Ended(third));
-  QCOMPARE(third.exitCode(), 0);
-  QCOMPARE(NextLine(second), QByteArray("activate"));
-  // The older copy would have answered before the refused one ended.
-  first.waitForReadyRead(0);
-  QCOMPARE(first.readAll(), QByteArray());
+  varnok::test::CheckRefusedCopyAsksTheNewest(first, second, third);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(record.RecordedCount(), 2u);
 }
 
 void InstanceControlWinTest::killedCopyFreesItsPlaceAtOnce() {
-  QProcess& first = StartHolder();
-  QCOMPARE(LinesToOutcome(first).last(), QByteArray("admitted 1"));
-  QProcess& second = StartHolder();
-  QCOMPARE(LinesToOutcome(second).last(), QByteArray("admitted 2"));
   // TerminateProcess: the copy never leaves the record itself.
-  second.kill();
-  QVERIFY(second.waitForFinished(kWaitMs));
-
-  QProcess& third = StartHolder();
-  QCOMPARE(LinesToOutcome(third), QByteArrayList({"admitted 2"}));
+  varnok::test::CheckKilledCopyFreesItsPlace([this]() -> QProcess& { return StartHolder(); });
+  if (QTest::currentTestFailed()) return;
   const InstanceRecord record(Wide(prefix_), Wide(kExecutable));
   QCOMPARE(record.RecordedCount(), 2u);
 }
@@ -315,20 +259,7 @@ void InstanceControlWinTest::copiesStartedTogether() {
   for (QProcess* copy : copies) QCOMPARE(NextLine(*copy), QByteArray("ready"));
   QVERIFY(SetEvent(start));
 
-  QByteArrayList admitted;
-  int refused = 0;
-  for (QProcess* copy : copies) {
-    const QByteArray outcome = LinesToOutcome(*copy).last();
-    if (outcome.startsWith("admitted")) {
-      admitted.append(outcome);
-    } else {
-      QCOMPARE(outcome, QByteArray("refused"));
-      ++refused;
-    }
-  }
-  std::sort(admitted.begin(), admitted.end());
-  QCOMPARE(admitted, QByteArrayList({"admitted 1", "admitted 2"}));
-  QCOMPARE(refused, 4);
+  varnok::test::CheckTwoOfThemAdmitted(copies);
 }
 
 QTEST_GUILESS_MAIN(InstanceControlWinTest)
