@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Speed of the calculation core: number texts, one margin solver run, and
 // the minutes chain.
 #include <benchmark/benchmark.h>

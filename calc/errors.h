@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The error kinds of the calculation core. Each carries the exact message the
 // user sees; every message text is written once, here and in errors.cpp.
 #pragma once

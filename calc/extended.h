@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stored money integer and the extended arithmetic the figures are
 // computed in.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the table of the extended values nearest to 10^0 .. 10^4932 as
 // hexadecimal literals, so the compiler takes them bit for bit.
 #include <cstdio>

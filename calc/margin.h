@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The margin solver: from whichever of the five price fields hold text it
 // works out the others and writes them back through a small panel interface.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reading number texts into stored integers and writing them back in the
 // forms the window shows, all under explicit number settings.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Conversions between the core's UTF-16 texts and UTF-8, for messages,
 // the driver and tests. Never throw; malformed input becomes U+FFFD.
 #pragma once

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix thread model,
 # which gives std::thread and std::mutex). Used directly for the Qt-free core and,
 # chained by Qt's own qt.toolchain.cmake, for the whole program.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The picture renderer (packaging/render), a build-machine tool, and the
 # rules that turn our SVG pictures into what the program draws where Qt has
 # no Svg module: PNGs at 1x and 2x, and the Windows icon.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What makes an executable a Windows desktop program of ours.
 
 # A GUI-subsystem program (no console window) with our icon, in one file:

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package into a folder of its own and checks what it holds
 # and what it asks for. Skips itself (exit 77) when a Debian tool is missing.
 # Usage: check_package.sh CPACK CPACK_CONFIG VERSION

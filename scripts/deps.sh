@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages Varnok needs to build, test and run, and only
 # those that are missing. Safe to run again; quick when nothing is missing.
 set -euo pipefail

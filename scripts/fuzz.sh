@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Longer fuzz runs of the calculation core, by hand.
 #
 #   scripts/fuzz.sh                     10,000,000 executions of each target

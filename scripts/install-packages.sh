@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs those of the given Debian packages that are missing, as root or
 # through sudo. Quick when nothing is missing.
 #   scripts/install-packages.sh PACKAGE...

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Takes one screenshot of each panel of the real program on a private X
 # server: docs/screenshots/{margin,minutes,calculator}.png.
 # Usage: scripts/screenshots.sh [VARNOK]  (default: builds and uses build/window/varnok)

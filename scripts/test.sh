@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds everything and runs every test: the normal build, the core again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
 # With --windows it then builds the Windows program and runs its tests under

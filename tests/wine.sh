@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a Windows program of the cross build under Wine, the way its tests do:
 #   tests/wine.sh PROGRAM.exe [ARGUMENTS...]
 # The Wine prefix is ours alone (VARNOK_WINEPREFIX, else one in the user's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // calc-jsonl: runs the calculation core on JSON requests, one per line of
 // stdin, and answers each with one JSON line on stdout. See calc-jsonl.md.
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one window of the program: three stacked panels, one visible at a time.
 #pragma once
 

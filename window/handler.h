@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where an event handler starts: an error of the core stops the handler and
 // is shown by the error display, and never reaches Qt's event loop.
 #pragma once

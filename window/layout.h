@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Small helpers that build a panel's controls from tables of places, texts
 // and fonts, so each panel reads as its layout rather than as setter calls.
 #pragma once

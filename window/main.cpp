@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program body: admit this copy, then show the window until it is closed.
 #include <QApplication>
 #include <QMessageBox>

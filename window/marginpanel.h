@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The margin panel: five linked price fields, the GST and Profit captions,
 // the discount warning, Clear and the formula menus.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The baseline: a plain Qt window of the main window's size and flags holding
 // a given number of plain widgets, nothing loaded or drawn beyond Qt's own.
 //

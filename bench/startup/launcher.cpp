@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starts programs in turn and times each from fork to the first map of a new
 // top-level window on the X server, then ends it and reads its peak resident
 // memory from wait4. Programs are run interleaved, round after round, so that

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Measures varnok's start-up (fork to its window being mapped) and peak memory
 # against a bare Qt window with as many widgets, interleaved, under Xvfb.
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Prints how many widgets the main window makes, "TOTAL VISIBLE": all that
 // QApplication knows of, and those of them shown with the window. The bare
 // window is given the same two numbers, so that the comparison is of the same

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders our SVG pictures to bitmaps at build time, with the build machine's
 // Qt Svg:
 //   render_icon INPUT.svg SIZE OUTPUT.png          a square SIZE x SIZE picture

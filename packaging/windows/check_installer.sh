@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Windows packages into a folder of its own and tries them under
 # Wine, in a Wine prefix of their own: the ZIP holds the bare varnok.exe; a
 # silent install (/S) puts the program, its Start-menu entry and its Apps &

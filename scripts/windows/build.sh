@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Windows program here, on Debian, and packs it for Windows users:
 #   scripts/windows/build.sh [BUILD_DIR]        (BUILD_DIR defaults to build-win)
 # gives BUILD_DIR/window/varnok.exe, BUILD_DIR/tools/calc-jsonl.exe, the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Windows program and its tests here and runs them under Wine: the
 # core's tests, calc-jsonl against the Linux one, the platform layer (number
 # settings per user locale, the version resource, the instance limit with real

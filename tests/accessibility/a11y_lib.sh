@@ -1,4 +1,7 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the accessibility tests, after the end-to-end tests' lib.sh, for
 # what only they need: buttons pressed the way a screen reader presses them.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Every panel as a screen reader meets it: each field, button and caption found
 # by its accessible name, the panels switched and the buttons used through the
 # buttons' own accessible actions, with no mouse.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The window at twice the pixel density: twice the size in device pixels, and
 # the drawn parts (gradient, rounded frames) drawn at the finer resolution
 # rather than stretched or left at their logical size. The screenshot is left

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The typical use of each panel from the keyboard alone, the focus followed over
 # the accessibility bus. Only the panel switches and the minutes panel's
 # picture buttons, which are no tab stops and have no keys, are pressed

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Prints the colour of screen pixels from a binary PPM (P6, 8 bits a
 channel) screenshot, one "#RRGGBB" line for each "X,Y" argument.
 Usage: pixel_colours.py SHOT.ppm X,Y [X,Y ...]"""

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Presses a button of one running program as a screen reader would: through
 the button's accessible action "Press", found by the button's accessible name
 among the buttons that are showing. Usage: press_button.py PID NAME.

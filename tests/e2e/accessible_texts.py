@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Prints what the accessibility bus shows of one running program, a line per
 visible label, text field, button or message box: "label Profit $6.67",
 "field Cost: 10", "button Clear", "alert Maximum open reached", and

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The calculator panel: a sum pasted in and its result copied out through the
 # calculator's popup menu, then the Close key back to the margin panel.
 set -euo pipefail

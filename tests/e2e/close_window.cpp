@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Asks an X11 window to close the way a window manager's close button does:
 // a WM_DELETE_WINDOW message. Without a window manager no other tool sends it
 // (xdotool windowclose destroys the window and leaves its process running).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # A failed exit check shows the error box. Closing it, with no window manager
 # to hand the keyboard back, must leave the window active: the next Tab runs
 # the check again instead of moving on past the bad text.

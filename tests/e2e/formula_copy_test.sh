@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The popup menu on each price label copies that field's formula.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # At most two copies run: a third shows a message, brings the most recently
 # admitted copy forward and ends; a copy that ends, in any way, frees its place.
 set -euo pipefail

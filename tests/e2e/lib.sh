@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the end-to-end tests. Each test runs the real program on a private
 # X server (no window manager), with a private session bus and a private
 # XDG_RUNTIME_DIR, so the record of running copies never meets another test's

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Typical use of the margin panel, typed as a person would: Cost 10, Margin 40.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Typical use of the minutes panel, with the mouse and the keyboard: 3 items of
 # 1:30 each, filled down to the total, turned into hours and copied.
 set -euo pipefail

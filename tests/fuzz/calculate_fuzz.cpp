@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The margin solver on five arbitrary field texts.
 // Input: byte 0 picks the settings family (bits 0-1) and the encoding (bit 2:
 // UTF-16), byte 1 the currency patterns, the low four bits of byte 2 the

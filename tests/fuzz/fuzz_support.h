@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the fuzz targets share: settings and texts read out of the input bytes,
 // the floating-point traps, and a check that stops the run naming the text.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every text reading and writing of the core on arbitrary texts.
 // Input: byte 0 picks the settings family (bits 0-1) and the encoding (bit 2:
 // UTF-16), byte 1 the currency patterns; the rest is the text. Operations that

@@ -1,4 +1,7 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the locale tests: the locales they run in, what each one's own
 # data (/usr/share/i18n/locales/xx_XX, LC_NUMERIC and LC_MONETARY) says the
 # program must read and show, and how the locales are built without root.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Prints the number settings the program would take from the environment's
 // locale, and two money texts written with them, one "name value" pair a line.
 // Separators are printed as code points: several locales use blanks that

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What the program reads from each locale, and the money texts it writes with
 # it, compared with what the locale's own data says.
 # Usage: settings_test.sh PRINT_SETTINGS

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program in each locale, typed into as a person would and read over
 # the accessibility bus: the Profit and GST captions in that locale's money
 # form, and "." and "," typed into a price field becoming its decimal separator.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Puts the limit of two running copies under stress with many copies of the
 // test holder (tests/window/platform/instance_holder):
 //

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The limit of two running copies under stress, with the test holder in place
 # of the program, so that no X server is needed.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Leak check of the program's typical use: runs the leak driver (the program's
 # start, each panel driven by keys, clicks and menus, one error box, the way
 # out) under valgrind on Qt's offscreen platform. Fails when valgrind finds

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's typical use, end to end in one process, for a leak check
 // under valgrind (leak_check.sh): admission, the window, each panel through
 // keys, clicks and menus, one error box, and the way out. Says what went

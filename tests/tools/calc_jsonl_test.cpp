@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drives the calc-jsonl program through its pipes, as a script would.
 #include <fcntl.h>
 #include <gtest/gtest.h>

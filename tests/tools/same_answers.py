@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Feeds the same requests to two calc-jsonl programs and compares the answers.
 
     same_answers.py --native PROGRAM --requests FILE [--random N] -- COMMAND...

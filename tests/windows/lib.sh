@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the tests that run the Windows program under Wine on a private X
 # server (no window manager) with a private Wine prefix, so that neither its
 # Wine server nor its record of running copies meets another test's. Waiting,

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Windows program under Wine, driven as a person would with keys, mouse
 # and clipboard: an exit-check error and its box, the margin panel's typical
 # use, a minutes conversion copied to the clipboard and the calculator's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pocket calculator's arithmetic and state, without any widget: it reaches
 // the screen only through CalculatorDisplay, so keystroke scripts drive it in
 // tests through a fake display.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pocket calculator: a display line, a formula line and a keypad, with
 // copy and paste of the display. What the keys do is TCalculatorEngine's.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A lowered groove line across a panel: a shadow line over a light line.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The small borderless panel behind an entry field. The field shows the
 // panel's colour as its background and follows it whenever it changes.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A gradient push button that never takes the keyboard focus, so pressing it
 // leaves no field.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A header strip shading from header blue at its top to panel blue at its
 // bottom.
 #pragma once

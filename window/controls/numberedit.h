@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The numeric entry field: a one-line text box for one number that filters
 // typed characters, checks its text when it is left and reports failures.
 #pragma once

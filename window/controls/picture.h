@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One of our pictures, named by its SVG resource (":/pictures/clock.svg").
 // Where Qt Svg is at hand it is drawn from the SVG itself; a build without it
 // (the Windows one) draws PNGs rendered from the same SVG at build time, at 1x

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Pictures drawn from the PNGs the build renders from each SVG: NAME.png at
 // the picture's own size and NAME@2x.png at twice that.
 #include <QImage>

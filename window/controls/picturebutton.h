@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A flat 28 x 29 button showing a picture, with a border only while the
 // mouse is over it. It never takes the keyboard focus, so clicking it leaves
 // no field.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A one-line text box that knows when it is entered and left: entered when
 // it gets the focus from another control of the window, left when the focus
 // moves on to another control or its panel is hidden. Going to another

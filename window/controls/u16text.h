@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Passing texts between Qt and the calculation core, which works on UTF-16
 // strings of the standard library. Both sides hold UTF-16, so nothing is
 // converted, only viewed or copied.

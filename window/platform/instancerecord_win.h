@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record of running copies on Windows, for instancecontrol_win.cpp. It
 // needs nothing of Qt, so that it can be tried on its own.
 //

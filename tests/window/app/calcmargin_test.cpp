@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as a person uses it: typing, Tab and Enter, leaving fields,
 // errors, Clear, the formula menus and the panel switches.
 #include <QAbstractButton>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The calculator panel inside the window: the way back, the clipboard menu
 // and the calculator's state while the panel is hidden.
 #include <QAction>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The minutes panel as a person uses it: typing times, Go, Enter, fill-down,
 // Copy and Clear.
 #include <QClipboard>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window tests share: a fresh, active window per test, its controls
 // by name, and the error display recording messages instead of showing a box.
 #pragma once

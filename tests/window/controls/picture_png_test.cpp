@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Windows build draws its pictures from PNGs rendered at build time
 // (picture_png.cpp). Here, where Qt Svg is at hand, they are held to the SVG
 // drawn directly: same size, same pixels at 1x and 2x, and a window icon

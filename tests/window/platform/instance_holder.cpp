@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One copy of a program under the instance limit, for the tests:
 //   instance_holder FOLDER EXECUTABLE [START]
 // With START it says "ready" and waits for the test's signal (the release of

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What an instance control does on every platform, whatever it counts with,
 // and the reading of the holder programs' lines. A check that makes controls
 // takes a factory of new controls for one executable in one folder of the

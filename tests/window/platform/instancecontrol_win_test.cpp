@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The instance limit on Windows: the named objects, their security, the
 // shared record, and real copies started as separate processes.
 #include <aclapi.h>

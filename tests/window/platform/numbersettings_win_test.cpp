@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Varnok developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the program reads from the user's regional settings on Windows, and
 // what MoneyText then writes. Each run checks one user locale, named by
 // VARNOK_EXPECTED_LOCALE (CTest runs it once per locale; under Wine, LC_ALL
