@@ -17,7 +17,8 @@ cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
 jobs=$(nproc)
 
 # Everything that changes what gets built goes into the folder's name: the
-# version, these flags and the toolchain file.
+# version, these flags, the toolchain file and the recipe's own version (2:
+# the prefix also holds what the notices of the Windows packages are made from).
 configure_flags=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
@@ -42,7 +43,8 @@ configure_flags=(
   # OpenGL stays on: 6.4.2's windows platform plugin does not compile without it.
 )
 toolchain_file="$repo/cmake/mingw-w64-x86_64.cmake"
-flags_hash=$( { echo "$qt_version"; printf '%s\n' "${configure_flags[@]}"; cat "$toolchain_file"; } |
+recipe=2
+flags_hash=$( { echo "$qt_version"; [ "$recipe" = 1 ] || echo "recipe $recipe"; printf '%s\n' "${configure_flags[@]}"; cat "$toolchain_file"; } |
   sha256sum | cut -c1-10)
 name=qt-$qt_version-mingw64-static-$flags_hash
 prefix=$cache_root/$name
@@ -132,6 +134,12 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja \
   "${configure_flags[@]}"
 cmake --build "$work/build" -j"$jobs"
 cmake --install "$work/build"
+
+# The Windows packages name every third-party part that goes into varnok.exe,
+# with its licence. What Qt built from which part is known only here, from the
+# build's own records, so it is written down beside the installed Qt.
+python3 "$repo/scripts/windows/qt_attribution.py" collect \
+  --source "$source_dir" --build "$work/build" --out "$prefix/share/varnok-attribution"
 
 touch "$stamp"
 # The build tree is large and the installed Qt is all that is used from now on.
