@@ -5,8 +5,12 @@
 # Builds the Windows program here, on Debian, and packs it for Windows users:
 #   scripts/windows/build.sh [BUILD_DIR]        (BUILD_DIR defaults to build-win)
 # gives BUILD_DIR/window/varnok.exe, BUILD_DIR/tools/calc-jsonl.exe, the
-# per-user installer BUILD_DIR/varnok-<version>-win64.exe and
-# BUILD_DIR/varnok-<version>-win64.zip, which holds the stripped varnok.exe.
+# per-user installer BUILD_DIR/varnok-<version>-win64.exe,
+# BUILD_DIR/varnok-<version>-win64.zip, which holds the stripped varnok.exe
+# with COPYING.txt and THIRD-PARTY-NOTICES.txt, and the release's source,
+# BUILD_DIR/varnok-<version>-src.tar.gz. All of them are the same bytes
+# whenever the same commit is built: times inside are the commit's
+# (SOURCE_DATE_EPOCH, taken from the commit unless it is set).
 # The static Qt for Windows is built first if it is not in the cache yet
 # (scripts/windows/build-qt.sh, ~40 minutes on 2 cores); after that a build
 # takes a few minutes.
@@ -22,6 +26,8 @@ build=${1:-build-win}
 packages=(g++ qt6-svg-dev nlohmann-json3-dev fonts-comfortaa nsis)
 bash scripts/install-packages.sh "${packages[@]}"
 
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+
 qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
 [ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "No Qt for Windows in '$qt'" >&2; exit 1; }
 
@@ -29,12 +35,13 @@ qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF > /dev/null
-cmake --build "$build" --target varnok calc-jsonl
+cmake --build "$build" --target varnok varnok_notices calc-jsonl
 (cd "$build" && cpack -G "NSIS;ZIP" > /dev/null)
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+bash packaging/windows/source_archive.sh "$build" "$version" > /dev/null
 for file in window/varnok.exe tools/calc-jsonl.exe "varnok-$version-win64.exe" \
-  "varnok-$version-win64.zip"; do
+  "varnok-$version-win64.zip" "varnok-$version-src.tar.gz"; do
   [ -f "$build/$file" ] || { echo "$build/$file was not made" >&2; exit 1; }
   printf '%-40s %6d KiB\n' "$build/$file" $(( $(stat -c %s "$build/$file") / 1024 ))
 done
