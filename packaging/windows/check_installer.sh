@@ -111,8 +111,9 @@ menu=$users/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
 uninstall_keys='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 key="$uninstall_keys\\Varnok"
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnok'
-chosen='C:\Varnok Test\Tools'
-folder=$WINEPREFIX/drive_c/Varnok\ Test/Tools
+# NSIS takes /D= only unquoted, and Wine quotes an argument with a space.
+chosen='C:\Apps\Varnok'
+folder=$WINEPREFIX/drive_c/Apps/Varnok
 # A key's values, or nothing when there is no such key (reg says so on stdout).
 registry() {
   local values
@@ -148,11 +149,11 @@ declare -A values=(
   [DisplayName]='REG_SZ +Varnok'
   [DisplayVersion]="REG_SZ +$version"
   [Publisher]='REG_SZ +The Varnok developers'
-  [DisplayIcon]='REG_SZ +C:\\Varnok Test\\Tools\\varnok\.exe,0'
-  [InstallLocation]='REG_SZ +C:\\Varnok Test\\Tools'
+  [DisplayIcon]='REG_SZ +C:\\Apps\\Varnok\\varnok\.exe,0'
+  [InstallLocation]='REG_SZ +C:\\Apps\\Varnok'
   [EstimatedSize]='REG_DWORD +0x[0-9a-f]+'
-  [UninstallString]='REG_SZ +"C:\\Varnok Test\\Tools\\Uninstall\.exe"'
-  [QuietUninstallString]='REG_SZ +"C:\\Varnok Test\\Tools\\Uninstall\.exe" /S'
+  [UninstallString]='REG_SZ +"C:\\Apps\\Varnok\\Uninstall\.exe"'
+  [QuietUninstallString]='REG_SZ +"C:\\Apps\\Varnok\\Uninstall\.exe" /S'
   [NoModify]='REG_DWORD +0x1'
   [NoRepair]='REG_DWORD +0x1'
 )
