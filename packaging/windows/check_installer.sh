@@ -75,7 +75,7 @@ unzip -p "$zip" COPYING.txt | grep -q 'GNU GENERAL PUBLIC LICENSE' || fail "COPY
 # The notices name Qt and its licence, the font and the toolchain's
 # libraries, and each of Qt's bundled libraries that the link took in.
 notices=$(unzip -p "$zip" THIRD-PARTY-NOTICES.txt | tr -d '\r')
-expected=("Qt 6 (qtbase)" "LGPL-3.0" "GNU LESSER GENERAL PUBLIC LICENSE" "Comfortaa" "OFL-1.1"
+expected=("(qtbase)" "LGPL-3.0" "GNU LESSER GENERAL PUBLIC LICENSE" "Comfortaa" "OFL-1.1"
   "SIL OPEN FONT LICENSE" "mingw-w64" "winpthreads" "libstdc++" "GCC RUNTIME LIBRARY EXCEPTION")
 declare -A bundled_names=([ZLIB]=zlib [Pcre2]=PCRE2 [Freetype]="Freetype 2" [Harfbuzz]=HarfBuzz
   [Libpng]=libpng [Libjpeg]=libjpeg [Md4c]=MD4C)

@@ -287,8 +287,9 @@ def notices(args):
         "",
     ]
     debian = record["qt"]["debianSource"]
+    upstream = re.split(r"[+-]", debian["version"].split(":")[-1])[0]
     out.append(section(
-        "Qt 6 (qtbase) (LGPL-3.0-only)",
+        f"Qt {upstream} (qtbase) (LGPL-3.0-only)",
         ["Copyright (C) The Qt Company Ltd. and other contributors.",
          f"Built from Debian's source package {debian['package']} {debian['version']}.",
          "Qt is used under the GNU Lesser General Public License, version 3. Its",
