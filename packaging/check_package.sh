@@ -3,19 +3,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Builds the Debian package into a folder of its own and checks what it holds
-# and what it asks for. Skips itself (exit 77) when a Debian tool is missing.
-# Usage: check_package.sh CPACK CPACK_CONFIG VERSION
+# and what it asks for, and has Debian's and AppStream's checkers judge it.
+# Skips itself (exit 77) when a Debian tool is missing.
+# Usage: check_package.sh CPACK CPACK_CONFIG VERSION APP_ID
 set -euo pipefail
 
-[[ $# -eq 3 ]] || {
-  echo "usage: $0 CPACK CPACK_CONFIG VERSION" >&2
+[[ $# -eq 4 ]] || {
+  echo "usage: $0 CPACK CPACK_CONFIG VERSION APP_ID" >&2
   exit 2
 }
 cpack=$1
 config=$2
 version=$3
+app_id=$4
+# The release the changelog and the metainfo name: the version without the build number.
+release=${version%.*}
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli man readelf python3; do
   command -v "$tool" >/dev/null || {
     echo "SKIPPED: $tool is not installed" >&2
     exit 77
@@ -48,7 +52,12 @@ deb=${debs[0]}
 contents=$(dpkg-deb -c "$deb")
 expected=(
   usr/bin/varnok
-  usr/share/applications/varnok.desktop
+  "usr/share/applications/$app_id.desktop"
+  "usr/share/metainfo/$app_id.metainfo.xml"
+  usr/share/man/man1/varnok.1.gz
+  usr/share/doc/varnok/copyright
+  usr/share/doc/varnok/changelog.gz
+  usr/share/lintian/overrides/varnok
   usr/share/icons/hicolor/scalable/apps/varnok.svg
 )
 for size in 16 32 48 64 128 256; do
@@ -83,11 +92,83 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins 
   grep -Fxq "$package" <<<"$depends_names" || fail "Depends lacks $package: $depends"
 done
 
+# Errors, warnings and notes alike; an override is shown as O: and passes.
+# lintian says on stderr that it runs as root; that is no finding.
+lintian_out=$(lintian --pedantic -I -E --no-tag-display-limit "$deb" 2>/dev/null || true)
+findings=$(grep -E '^[EWIPX]: ' <<<"$lintian_out" || true)
+[[ -z $findings ]] || fail "lintian: $findings"
+# An override must come with its reason, which lintian prints as N: lines before it.
+grep -B1 '^O: ' <<<"$lintian_out" | grep -qv '^N: ' &&
+  fail "a lintian override has no reason beside it: $lintian_out"
+
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/varnok.desktop" ||
-  fail "the desktop entry does not validate"
-grep -qx 'Exec=varnok' "$work/root/usr/share/applications/varnok.desktop" ||
-  fail "the desktop entry does not start varnok"
+desktop=$work/root/usr/share/applications/$app_id.desktop
+desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+grep -qx 'Exec=varnok' "$desktop" || fail "the desktop entry does not start varnok"
+grep -qx 'Icon=varnok' "$desktop" || fail "the desktop entry does not show the varnok icon"
+for word in price margin markup GST tax minutes hours calculator; do
+  grep -Eq "^Keywords=(.*;)?$word;" "$desktop" || fail "the desktop entry's Keywords lack $word"
+done
+# Each main category is a menu of its own: one keeps Varnok in one menu.
+main_categories=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
+  grep -Ecx 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
+[[ $main_categories == 1 ]] || fail "the desktop entry has $main_categories main categories, not 1"
+
+metainfo=$work/root/usr/share/metainfo/$app_id.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli finds the metainfo invalid: $(cat "$work/appstream.log")"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $app_id.desktop"
+grep -q '<binary>varnok</binary>' "$metainfo" || fail "the metainfo does not provide the varnok binary"
+newest_release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+[[ $newest_release == "$release" ]] ||
+  fail "the metainfo's newest release is '$newest_release', not $release"
+newest_entry=$(zcat "$work/root/usr/share/doc/varnok/changelog.gz" | head -n 1)
+[[ $newest_entry == "varnok ($release) "* ]] ||
+  fail "the changelog's newest entry is '$newest_entry', not release $release"
+
+# man prints groff's warnings (a bad request, a line it cannot fit) on stderr.
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+  man --warnings -E UTF-8 -l -Tutf8 -Z "$work/root/usr/share/man/man1/varnok.1.gz" 2>&1 >/dev/null)
+[[ -z $man_warnings ]] || fail "the manual page renders with warnings: $man_warnings"
+
+# The copyright file as DEP-5 has it: a header paragraph, Files paragraphs
+# with Copyright and License, the first for "*", and a stand-alone License
+# paragraph with the text of every licence named.
+python3 - "$work/root/usr/share/doc/varnok/copyright" <<'PYTHON' || fail "the copyright file is not DEP-5"
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+paragraphs = []
+for block in text.rstrip("\n").split("\n\n"):
+    fields, name = {}, None
+    for line in block.split("\n"):
+        if line.startswith((" ", "\t")):
+            assert name and line.strip(), f"a stray continuation line: {line!r}"
+            fields[name] += "\n" + line.strip()
+        else:
+            match = re.match(r"([A-Za-z][A-Za-z0-9-]*):(?: (.*))?$", line)
+            assert match, f"not a field: {line!r}"
+            name = match.group(1)
+            assert name not in fields, f"{name} twice in a paragraph"
+            fields[name] = match.group(2) or ""
+    paragraphs.append(fields)
+header, rest = paragraphs[0], paragraphs[1:]
+assert header.get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", header
+files = [p for p in rest if "Files" in p]
+licences = {p["License"].split("\n")[0]: p["License"] for p in rest if "Files" not in p}
+assert files and files[0]["Files"] == "*", "the first Files paragraph is not for *"
+for paragraph in files:
+    assert paragraph.get("Copyright", "").strip(), f"no holder: {paragraph}"
+    for name in re.split(r"\s+(?:and|or)\s+", paragraph["License"].split("\n")[0]):
+        assert "\n" in licences.get(name, ""), f"no text for the licence {name}"
+assert all(set(p) <= {"License", "Comment"} for p in rest if "Files" not in p)
+PYTHON
+
+# Fortified functions, bindnow, relro and PIE are lintian's; a stack protector is not.
+dynamic_symbols=$(readelf -W --dyn-syms "$work/root/usr/bin/varnok")
+grep -q ' __stack_chk_fail@' <<<"$dynamic_symbols" ||
+  fail "/usr/bin/varnok has no stack protector"
 
 # A PNG's width and height are the big-endian words at bytes 16 and 20.
 for size in 16 32 48 64 128 256; do

@@ -23,8 +23,11 @@ packages=(
   libxcb1-dev
   # screenshots in the HiDPI test and scripts/screenshots.sh
   imagemagick
-  # the package test: the desktop entry check and the shared-library dependencies
-  desktop-file-utils dpkg-dev
+  # the package: its copyright file from the REUSE data (reuse, python3), the
+  # hardening flags and shared-library dependencies (dpkg-dev); its test:
+  # Debian's and AppStream's checkers, the desktop entry check, the manual
+  # page's rendering
+  reuse python3 dpkg-dev lintian appstream desktop-file-utils man-db
   # the leak check
   valgrind
 )

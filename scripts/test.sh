@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Builds everything and runs every test: the normal build, the core again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz run, and
+# the REUSE check of the licence data.
 # With --windows it then builds the Windows program and runs its tests under
 # Wine as well (scripts/windows/test.sh); CI runs it so.
 set -euo pipefail
@@ -18,7 +19,7 @@ bash scripts/deps.sh
 
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_WERROR=ON > /dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -29,5 +30,8 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L core
 
 bash scripts/fuzz.sh brief
+
+# Every file names its copyright holder and licence (SPDX lines or .reuse/dep5).
+reuse lint
 
 if ((windows)); then bash scripts/windows/test.sh; fi
