@@ -94,11 +94,12 @@ done
 
 # Errors, warnings and notes alike; an override is shown as O: and passes.
 # lintian says on stderr that it runs as root; that is no finding.
-lintian_out=$(lintian --pedantic -I -E --no-tag-display-limit "$deb" 2>/dev/null || true)
+lintian_out=$(lintian --pedantic -I -E --show-overrides --no-tag-display-limit "$deb" 2>/dev/null ||
+  true)
 findings=$(grep -E '^[EWIPX]: ' <<<"$lintian_out" || true)
 [[ -z $findings ]] || fail "lintian: $findings"
 # An override must come with its reason, which lintian prints as N: lines before it.
-grep -B1 '^O: ' <<<"$lintian_out" | grep -qv '^N: ' &&
+awk '/^O: / && prev !~ /^N: / {bare = 1} {prev = $0} END {exit bare}' <<<"$lintian_out" ||
   fail "a lintian override has no reason beside it: $lintian_out"
 
 dpkg-deb -x "$deb" "$work/root"
