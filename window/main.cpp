@@ -10,7 +10,6 @@
 #include "fonts.h"
 #include "instancecontrol.h"
 #include "numbersettings.h"
-#include "runningmark.h"
 
 namespace {
 
@@ -30,7 +29,6 @@ int main(int argc, char** argv) {
   // Wayland shells find the menu entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
   varnok::InstallFonts();
-  varnok::HoldRunningMark();
 
   varnok::TInstanceControl InstanceControl1;
   QObject::connect(&InstanceControl1, &varnok::TInstanceControl::maxInstancesReached, &application,
