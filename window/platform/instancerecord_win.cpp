@@ -5,12 +5,13 @@
 
 #include <aclapi.h>
 #include <bcrypt.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <mutex>
 #include <set>
 #include <utility>
+
+#include "usersid_win.h"
 
 namespace varnok {
 namespace {
@@ -74,36 +75,22 @@ void SetHeldHere(const std::wstring& name, bool held) {
 }
 
 std::vector<BYTE> CurrentUser() {
-  HANDLE opened = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
-    Fail(L"Cannot read this process's user", L"", GetLastError());
-  }
-  const Handle token(opened);
-  DWORD size = 0;
-  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> buffer(size);
-  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) {
-    Fail(L"Cannot read this process's user", L"", GetLastError());
-  }
-  const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-  const auto* bytes = static_cast<const BYTE*>(sid);
-  return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+  std::vector<BYTE> sid = CurrentUserSid();
+  if (sid.empty()) Fail(L"Cannot read this process's user", L"", GetLastError());
+  return sid;
+}
+
+std::wstring CurrentUserText(const std::vector<BYTE>& user) {
+  std::wstring text = SidText(user);
+  if (text.empty()) Fail(L"Cannot read this process's user", L"", GetLastError());
+  return text;
 }
 
 // Owner and the only one let in: this user.
-PSECURITY_DESCRIPTOR UserOnly(std::vector<BYTE>& user) {
-  wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(user.data(), &text)) {
-    Fail(L"Cannot read this process's user", L"", GetLastError());
-  }
-  const std::wstring sid = text;
-  LocalFree(text);
-  const std::wstring descriptor = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
-  PSECURITY_DESCRIPTOR security = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor.c_str(), SDDL_REVISION_1,
-                                                            &security, nullptr)) {
-    Fail(L"Cannot make the security descriptor", descriptor, GetLastError());
-  }
+PSECURITY_DESCRIPTOR UserOnly(const std::vector<BYTE>& user) {
+  const std::wstring sid = CurrentUserText(user);
+  PSECURITY_DESCRIPTOR security = UserOnlySecurity(sid);
+  if (!security) Fail(L"Cannot make the security descriptor for", sid, GetLastError());
   return security;
 }
 
@@ -218,6 +205,8 @@ HWND MakeWindow(const std::function<void()>* handler) {
 
 }  // namespace
 
+// Builds of another layout may run beside this one, under other names: a
+// change here, or in PlaceEntry, raises kRecordLayout (see the constructor).
 struct InstanceRecord::Shared {
   std::uint64_t newestWindow;  // the most recently admitted copy's
   std::uint32_t count;         // admitted copies running
@@ -251,6 +240,8 @@ class InstanceRecord::Gate {
 
 InstanceRecord::InstanceRecord(const std::wstring& prefix, const std::wstring& executablePath)
     : base_(BaseName(prefix, executablePath)), user_(CurrentUser()) {
+  static_assert(kRecordLayout == 1 && sizeof(Shared) == 16 + kMostPlaces * 24,
+                "the record changed shape: raise kRecordLayout, then this size");
   security_ = UserOnly(user_);
   try {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security_, FALSE};
@@ -274,7 +265,8 @@ InstanceRecord::InstanceRecord(const std::wstring& prefix, const std::wstring& e
 
 std::wstring InstanceRecord::BaseName(const std::wstring& prefix,
                                       const std::wstring& executablePath) {
-  return prefix + L"-" + PathHash(CanonicalPath(executablePath));
+  return prefix + L"." + CurrentUserText(CurrentUser()) + L".layout" +
+         std::to_wstring(kRecordLayout) + L"." + PathHash(CanonicalPath(executablePath));
 }
 
 InstanceRecord::~InstanceRecord() {

@@ -4,11 +4,14 @@
 // The record of running copies on Windows, for instancecontrol_win.cpp. It
 // needs nothing of Qt, so that it can be tried on its own.
 //
-// Every object is named "<prefix>-<hash>-<part>", the hash being that of the
-// executable's full path: "-gate", a mutex held for each admission step;
-// "-place1" .. "-placeN", one mutex per place, each held by its copy for the
-// copy's whole life (the kernel abandons the mutex of a copy that ends in any
-// way, which frees the place at once); "-record", a file mapping with the
+// Every object is named "<prefix>.<SID>.layout<N>.<hash>-<part>": the
+// current user's SID, so that users who start one shared executable in one
+// session count apart; the layout of the record (kRecordLayout), so that
+// builds that read it differently never meet; and the hash of the
+// executable's full path. The parts: "-gate", a mutex held for each admission
+// step; "-place1" .. "-placeN", one mutex per place, each held by its copy for
+// the copy's whole life (the kernel abandons the mutex of a copy that ends in
+// any way, which frees the place at once); "-record", a file mapping with the
 // newest copy's window and the count of copies. Each object admits only the
 // current user, and one found with another owner is refused.
 #pragma once
@@ -70,8 +73,12 @@ class InstanceRecord {
   // when it answered within timeoutMs. Never throws.
   static bool AskToComeForward(const Copy& copy, DWORD timeoutMs);
 
-  // "<prefix>-<hash>", the common start of the names of executablePath's
-  // objects. Raises InstanceRecordFailure.
+  // Raised whenever Shared, the record in the file mapping, or what the
+  // objects mean changes.
+  static constexpr int kRecordLayout = 1;
+
+  // "<prefix>.<SID>.layout<N>.<hash>", the common start of the names of the
+  // current user's objects for executablePath. Raises InstanceRecordFailure.
   static std::wstring BaseName(const std::wstring& prefix, const std::wstring& executablePath);
 
  private:
