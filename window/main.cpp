@@ -10,6 +10,7 @@
 #include "fonts.h"
 #include "instancecontrol.h"
 #include "numbersettings.h"
+#include "runningmark.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   // Wayland shells find the menu entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
   varnok::InstallFonts();
+  varnok::HoldRunningMark();
 
   varnok::TInstanceControl InstanceControl1;
   QObject::connect(&InstanceControl1, &varnok::TInstanceControl::maxInstancesReached, &application,
