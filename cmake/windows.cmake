@@ -3,15 +3,29 @@
 
 # What makes an executable a Windows desktop program of ours.
 
-# A GUI-subsystem program (no console window) with our icon, in one file:
-# the C and C++ runtimes, Qt and the Qt plugins it needs all go inside.
+# A GUI-subsystem program (no console window) with our icon and manifest, in
+# one file: the C and C++ runtimes, Qt and the Qt plugins it needs all go
+# inside.
 function(varnok_windows_program target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   varnok_windows_icon(${target})
+  varnok_windows_manifest(${target})
   target_link_options(${target} PRIVATE -static)
   # The window needs the windows platform and its native style; PNG decoding
   # is built into QtGui, so no image format plugin is wanted.
   qt_import_plugins(${target}
     INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin
     EXCLUDE_BY_TYPE imageformats)
+endfunction()
+
+# Gives a program the application manifest (cmake/varnok.manifest.in), as
+# resource 1 of type 24, the one Windows reads when it starts a process.
+function(varnok_windows_manifest target)
+  varnok_version_parts()
+  set(_manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/varnok.manifest.in ${_manifest} @ONLY)
+  set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  file(CONFIGURE OUTPUT ${_rc} CONTENT "1 24 \"${_manifest}\"\n")
+  set_source_files_properties(${_rc} PROPERTIES OBJECT_DEPENDS ${_manifest})
+  target_sources(${target} PRIVATE ${_rc})
 endfunction()
