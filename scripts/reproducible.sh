@@ -13,6 +13,8 @@
 # Uncommitted changes are not part of the check. The clones are kept when
 # the bytes differ, and their folders named.
 set -euo pipefail
+# A failed build inside $(...) stops the script too.
+shopt -s inherit_errexit
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 kinds=("$@")
