@@ -93,10 +93,16 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins 
 done
 
 # Errors, warnings and notes alike; an override is shown as O: and passes.
-# lintian says on stderr that it runs as root; that is no finding.
+# lintian says on stderr that it runs as root; that is no finding. One note
+# depends on the optimisation, not on the flags: hardening-no-fortify-functions
+# says that no call of read or pread got a check at run time, and fortifying
+# checks only where the compiler knows the buffer's size. At -O3 (Release,
+# the package the README makes) one read is inlined where it does and is
+# checked; at -O2 (the test command's build) none is.
 lintian_out=$(lintian --pedantic -I -E --show-overrides --no-tag-display-limit "$deb" 2>/dev/null ||
   true)
-findings=$(grep -E '^[EWIPX]: ' <<<"$lintian_out" || true)
+findings=$(grep -E '^[EWIPX]: ' <<<"$lintian_out" |
+  grep -Ev '^I: varnok: hardening-no-fortify-functions \[usr/bin/varnok\]$' || true)
 [[ -z $findings ]] || fail "lintian: $findings"
 # An override must come with its reason, which lintian prints as N: lines before it.
 awk '/^O: / && prev !~ /^N: / {bare = 1} {prev = $0} END {exit bare}' <<<"$lintian_out" ||
