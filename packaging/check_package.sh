@@ -99,7 +99,7 @@ done
 # checks only where the compiler knows the buffer's size. At -O3 (Release,
 # the package the README makes) one read is inlined where it does and is
 # checked; at -O2 (the test command's build) none is.
-lintian_out=$(lintian --pedantic -I -E --show-overrides --no-tag-display-limit "$deb" 2>/dev/null ||
+lintian_out=$(lintian --pedantic -I -E --show-overrides --tag-display-limit 0 "$deb" 2>/dev/null ||
   true)
 findings=$(grep -E '^[EWIPX]: ' <<<"$lintian_out" |
   grep -Ev '^I: varnok: hardening-no-fortify-functions \[usr/bin/varnok\]$' || true)
