@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Varnok developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds a static Qt for 64-bit Windows (qtbase only: Core, Gui, Widgets, the
 # windows platform plugin and the styles) from Debian's own qt6-base source, so
 # it is the same 6.4.2 as the host's moc, rcc and uic that serve the cross build.
@@ -17,8 +20,10 @@ cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
 jobs=$(nproc)
 
 # Everything that changes what gets built goes into the folder's name: the
-# version, these flags, the toolchain file and the recipe's own version (2:
-# the prefix also holds what the notices of the Windows packages are made from).
+# version, these flags, the toolchain file's settings (not its comments) and
+# the recipe's own version, which counts changes made below (2: the prefix
+# holds what the notices of the Windows packages are made from; 3: no build
+# path is compiled in).
 configure_flags=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
@@ -41,10 +46,16 @@ configure_flags=(
   -DFEATURE_system_png=OFF
   -DFEATURE_system_jpeg=OFF
   # OpenGL stays on: 6.4.2's windows platform plugin does not compile without it.
+  # Not needed: the Direct2D platform plugin (the program uses the windows one).
+  -DFEATURE_direct2d=OFF
+  # No install prefix compiled in: Qt finds its folders beside the program,
+  # so no path of this machine ends up in varnok.exe.
+  -DFEATURE_relocatable=ON
 )
 toolchain_file="$repo/cmake/mingw-w64-x86_64.cmake"
-recipe=2
-flags_hash=$( { echo "$qt_version"; [ "$recipe" = 1 ] || echo "recipe $recipe"; printf '%s\n' "${configure_flags[@]}"; cat "$toolchain_file"; } |
+recipe=3
+flags_hash=$( { echo "$qt_version"; echo "recipe $recipe"; printf '%s\n' "${configure_flags[@]}"
+  grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$toolchain_file"; } |
   sha256sum | cut -c1-10)
 name=qt-$qt_version-mingw64-static-$flags_hash
 prefix=$cache_root/$name
@@ -126,8 +137,11 @@ fi
 mkdir -p "$prefix/lib/cmake/varnok"
 cp "$toolchain_file" "$prefix/lib/cmake/varnok/"
 
+# __FILE__ names the source and build folders as "qtbase" and "qtbase-build".
+prefix_map="-ffile-prefix-map=$source_dir=qtbase -ffile-prefix-map=$work/build=qtbase-build"
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/varnok/$(basename "$toolchain_file")" \
+  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
