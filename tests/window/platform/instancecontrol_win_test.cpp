@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: The Varnok developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The instance limit on Windows: the named objects, their security, the
-// shared record, and real copies started as separate processes.
+// The instance limit on Windows: the named objects, their names and
+// security, the shared record, and real copies started as separate
+// processes; and the running mark, named like them after the user.
 #include <aclapi.h>
 #include <sddl.h>
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "instancecontrol.h"
 #include "instancecontrol_contract.h"
 #include "instancerecord_win.h"
+#include "runningmark.h"
 
 using varnok::EInstanceRecordError;
 using varnok::InstanceRecord;
@@ -89,6 +92,8 @@ class InstanceControlWinTest : public QObject {
   void executablesCountApart();
   void disabledControlAdmitsWithoutCounting();
   void objectsAdmitOnlyThisUser();
+  void namesCarryTheUserAndTheLayout();
+  void runningMarkIsHeldUnderTheUsersName();
   void objectOfAnotherOwnerIsRefused();
 
   void copiesTwoAdmittedThirdRefused();
@@ -199,6 +204,53 @@ void InstanceControlWinTest::objectsAdmitOnlyThisUser() {
   const std::wstring base = InstanceRecord::BaseName(Wide(prefix_), Wide(kExecutable));
   QCOMPARE(SecurityOf(base + L"-gate"), expected);
   QCOMPARE(SecurityOf(base + L"-place1"), expected);
+}
+
+void InstanceControlWinTest::namesCarryTheUserAndTheLayout() {
+  // Each user of one shared executable counts apart, and so does each build
+  // whose record has another layout. (Wine has one user: a second one's own
+  // two places cannot be shown here.)
+  auto control = Control();
+  QCOMPARE(control->Admit(), TAdmission::Admitted);
+  const QString user = CurrentUserSid();
+  QVERIFY(user.startsWith(QLatin1String("S-1-")));
+  const QString base =
+      QString::fromStdWString(InstanceRecord::BaseName(Wide(prefix_), Wide(kExecutable)));
+  const QRegularExpression pattern(
+      QStringLiteral("^%1\\.%2\\.layout%3\\.[0-9a-f]{32}$")
+          .arg(QRegularExpression::escape(prefix_), QRegularExpression::escape(user))
+          .arg(InstanceRecord::kRecordLayout));
+  QVERIFY2(pattern.match(base).hasMatch(), qPrintable(base));
+
+  // The admitted copy's objects go by these names.
+  for (const wchar_t* part : {L"-gate", L"-place1"}) {
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, (Wide(base) + part).c_str());
+    QVERIFY2(mutex, qPrintable(base + QString::fromWCharArray(part)));
+    CloseHandle(mutex);
+  }
+  const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, (Wide(base) + L"-record").c_str());
+  QVERIFY(mapping);
+  CloseHandle(mapping);
+}
+
+void InstanceControlWinTest::runningMarkIsHeldUnderTheUsersName() {
+  const QString user = CurrentUserSid();
+  QVERIFY(!user.isEmpty());
+  // The installer looks for the program's mark by this name, and opens it so.
+  const auto opened = [](const QString& name) {
+    const HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, Wide(name).c_str());
+    if (mark) CloseHandle(mark);
+    return mark != nullptr;
+  };
+
+  const QString ours = prefix_ + QStringLiteral(".Running.") + user;
+  QVERIFY(!opened(ours));
+  varnok::HoldRunningMark(prefix_);
+  QVERIFY(opened(ours));
+  QCOMPARE(SecurityOf(Wide(ours)), QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(user));
+
+  varnok::HoldRunningMark();
+  QVERIFY(opened(QStringLiteral("Local\\Varnok.Running.") + user));
 }
 
 void InstanceControlWinTest::objectOfAnotherOwnerIsRefused() {
