@@ -16,7 +16,7 @@ build=${1:-build-win-test}
 # The Linux tools the tests drive the program with, and the Windows toolchain;
 # googletest holds the sources the Windows test programs are built from.
 bash scripts/deps.sh
-packages=(wine nsis unzip googletest g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build)
+packages=(wine nsis unzip googletest g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build python3-pefile)
 bash scripts/install-packages.sh "${packages[@]}"
 
 qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
