@@ -8,8 +8,9 @@
 # bytes. By hand, not in CI: each build starts from nothing.
 #   scripts/reproducible.sh [deb|exe]...    (both when none is named)
 # deb: the Debian package, made with the README's Install commands.
-# exe: varnok.exe, made by scripts/windows/build.sh (which builds Qt for
-#      Windows first if it is not in the cache yet).
+# exe: varnok.exe, the installer, the ZIP and the source archive, made by
+#      scripts/windows/build.sh (which builds Qt for Windows first if it is
+#      not in the cache yet).
 # Uncommitted changes are not part of the check. The clones are kept when
 # the bytes differ, and their folders named.
 set -euo pipefail
@@ -47,15 +48,17 @@ build_deb() {
 
 build_exe() {
   bash scripts/windows/build.sh build-win > /dev/null
-  echo build-win/window/varnok.exe
+  ls build-win/window/varnok.exe build-win/varnok-*-win64.exe build-win/varnok-*-win64.zip \
+    build-win/varnok-*-src.tar.gz
 }
 
 differ=0
 for kind in "${kinds[@]}"; do
   sums=()
   for clone in "${clones[@]}"; do
-    file=$(cd "$clone" && "build_$kind")
-    sums+=("$(cd "$clone" && sha256sum "$file")")
+    files=$(cd "$clone" && "build_$kind")
+    # shellcheck disable=SC2086 # one file a line, none with a blank
+    sums+=("$(cd "$clone" && sha256sum $files)")
     echo "$clone: ${sums[-1]}"
   done
   if [ "${sums[0]}" = "${sums[1]}" ]; then

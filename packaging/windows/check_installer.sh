@@ -87,7 +87,8 @@ for name in "${expected[@]}"; do
 done
 
 # The installer's version information.
-python3 - "$installer" "$version" <<'PY' || fail "the installer's version information is not as expected"
+# python3-pefile is Debian's, for Debian's python3.
+/usr/bin/python3 - "$installer" "$version" <<'PY' || fail "the installer's version information is not as expected"
 import sys, pefile
 pe = pefile.PE(sys.argv[1])
 strings = {}
