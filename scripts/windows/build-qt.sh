@@ -46,8 +46,6 @@ configure_flags=(
   -DFEATURE_system_png=OFF
   -DFEATURE_system_jpeg=OFF
   # OpenGL stays on: 6.4.2's windows platform plugin does not compile without it.
-  # Not needed: the Direct2D platform plugin (the program uses the windows one).
-  -DFEATURE_direct2d=OFF
   # No install prefix compiled in: Qt finds its folders beside the program,
   # so no path of this machine ends up in varnok.exe.
   -DFEATURE_relocatable=ON
