@@ -313,7 +313,7 @@ def notices(args):
         font_copyright = read_text(args.font_copyright)
         out.append(section(
             f"{os.path.basename(args.font)} (OFL-1.1)",
-            [f"Carried inside varnok.exe for its Clear buttons.",
+            ["Carried inside varnok.exe for its Clear buttons.",
              f"Debian package: {owning_package(args.font)} "
              f"{package_version(owning_package(args.font))}",
              "",
