@@ -19,9 +19,12 @@ click() {
 # Opens the calculator's popup menu on its display and picks an entry with
 # Down presses: the first goes to "Copy display to Clipboard", the separators
 # are skipped, so the third reaches "Paste display from Clipboard".
+# Each menu is opened from its own spot on the display: a right press on the
+# spot of the last one, within the double-click time, is a double-click and
+# opens no menu.
 choose_from_menu() {
-  local downs=$1 keys=()
-  click 150 22 3
+  local downs=$1 x=$2 keys=()
+  click "$x" 22 3
   e2e_until "the calculator's popup menu" e2e_menu_open
   for ((; downs > 0; downs--)); do keys+=(Down); done
   xdotool key "${keys[@]}" Return
@@ -41,11 +44,11 @@ e2e_expect_accessible "$pid" "label 0 "
 # there when the calculator reads it.
 printf '12+3=' | xclip -i -selection clipboard >/dev/null 2>&1
 e2e_until "the sum on the clipboard" clipboard_is_sum
-choose_from_menu 3
+choose_from_menu 3 150
 e2e_expect_accessible "$pid" "label 15 "
 
 e2e_clear_clipboard
-choose_from_menu 1
+choose_from_menu 1 100
 copied=$(e2e_wait_clipboard)
 [[ $copied == "15" ]] || e2e_fail "the display copied \"$copied\", expected \"15\""
 
