@@ -23,7 +23,8 @@ jobs=$(nproc)
 # version, these flags, the toolchain file's settings (not its comments) and
 # the recipe's own version, which counts changes made below (2: the prefix
 # holds what the notices of the Windows packages are made from; 3: no build
-# path is compiled in).
+# path is compiled in; 4: the prefix keeps the Debian source packages it was
+# built from, with their exact versions).
 configure_flags=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
@@ -51,7 +52,7 @@ configure_flags=(
   -DFEATURE_relocatable=ON
 )
 toolchain_file="$repo/cmake/mingw-w64-x86_64.cmake"
-recipe=3
+recipe=4
 flags_hash=$( { echo "$qt_version"; echo "recipe $recipe"; printf '%s\n' "${configure_flags[@]}"
   grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$toolchain_file"; } |
   sha256sum | cut -c1-10)
@@ -71,6 +72,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   # apt-get source unpacks with dpkg-source
   dpkg-dev xz-utils
+  # the font varnok.exe carries, whose source is kept with Qt's
+  fonts-comfortaa
 )
 bash "$repo/scripts/install-packages.sh" "${packages[@]}"
 as_root=()
@@ -121,11 +124,24 @@ EOF
   # root's private folders are out of reach of apt's download user
   [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
   apt-get "${apt_options[@]}" update -qq
-  rm -rf "$work/fetch" "$source_dir"
-  mkdir -p "$work/fetch"
+  rm -rf "$work/fetch" "$work/debian-source" "$source_dir"
+  mkdir -p "$work/fetch" "$work/debian-source"
   (cd "$work/fetch" && apt-get "${apt_options[@]}" source -qq "qt6-base=$host_version")
   unpacked=$(find "$work/fetch" -mindepth 1 -maxdepth 1 -type d -name "qt6-base-*")
   mv "$unpacked" "$source_dir"
+  # The source packages themselves (.dsc, orig and debian tarballs) are kept:
+  # whoever gets varnok.exe may ask for the source of the Qt inside it, long
+  # after the archive has moved on to another version. The C runtime and the
+  # font that varnok.exe carries are fetched alongside, without unpacking.
+  mv "$work/fetch"/qt6-base_* "$work/debian-source/"
+  echo "qt6-base $host_version" > "$work/debian-source/SOURCES"
+  for binary in mingw-w64-x86-64-dev fonts-comfortaa; do
+    read -r source_package source_version < <(
+      dpkg-query -W -f='${source:Package} ${source:Version}\n' "$binary")
+    (cd "$work/debian-source" &&
+      apt-get "${apt_options[@]}" source -qq --download-only "$source_package=$source_version")
+    echo "$source_package $source_version" >> "$work/debian-source/SOURCES"
+  done
   rm -rf "$work/fetch"
   touch "$source_dir/.varnok-unpacked"
 fi
@@ -152,6 +168,12 @@ cmake --install "$work/build"
 # build's own records, so it is written down beside the installed Qt.
 python3 "$repo/scripts/windows/qt_attribution.py" collect \
   --source "$source_dir" --build "$work/build" --out "$prefix/share/varnok-attribution"
+
+# The exact Debian source versions this Qt was built from, and their files:
+# WINDOWS-BUILD-SOURCES.txt, the notices and the third-party source archive
+# of each release are made from here.
+rm -rf "$prefix/share/varnok-debian-source"
+cp -r "$work/debian-source" "$prefix/share/varnok-debian-source"
 
 touch "$stamp"
 # The build tree is large and the installed Qt is all that is used from now on.
