@@ -131,16 +131,24 @@ EOF
   mv "$unpacked" "$source_dir"
   # The source packages themselves (.dsc, orig and debian tarballs) are kept:
   # whoever gets varnok.exe may ask for the source of the Qt inside it, long
-  # after the archive has moved on to another version. The C runtime and the
-  # font that varnok.exe carries are fetched alongside, without unpacking.
+  # after the archive has moved on to another version. SOURCES names each
+  # source package with its exact version.
   mv "$work/fetch"/qt6-base_* "$work/debian-source/"
   echo "qt6-base $host_version" > "$work/debian-source/SOURCES"
+  # The C runtime and the font that varnok.exe carries are kept alongside
+  # where the archive still serves them; a package it no longer serves whole
+  # is left out rather than kept in part.
   for binary in mingw-w64-x86-64-dev fonts-comfortaa; do
     read -r source_package source_version < <(
       dpkg-query -W -f='${source:Package} ${source:Version}\n' "$binary")
-    (cd "$work/debian-source" &&
-      apt-get "${apt_options[@]}" source -qq --download-only "$source_package=$source_version")
     echo "$source_package $source_version" >> "$work/debian-source/SOURCES"
+    mkdir "$work/fetch/$source_package"
+    if (cd "$work/fetch/$source_package" &&
+      apt-get "${apt_options[@]}" source -qq --download-only "$source_package=$source_version"); then
+      mv "$work/fetch/$source_package"/* "$work/debian-source/"
+    else
+      echo "warning: the source of $source_package $source_version is not kept with Qt" >&2
+    fi
   done
   rm -rf "$work/fetch"
   touch "$source_dir/.varnok-unpacked"
