@@ -3,10 +3,10 @@
 
 #include "calcmargin.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "picture.h"
 #include "version.h"
@@ -57,9 +57,6 @@ TCalcMargin::TCalcMargin(const TFormatSettings& settings, QWidget* parent)
   connect(Panel2, &TCalculatorPanel::closeRequested, this, &TCalcMargin::ShowMarginPanel);
 
   FormCreate();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
 }
 
 void TCalcMargin::FormCreate() {
@@ -72,8 +69,45 @@ void TCalcMargin::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shown_) {
     shown_ = true;
+    CentreOnScreen();
+    // An X window manager adds its frame only once the window is mapped; it
+    // is known by the time the window is first exposed, or moved to make
+    // room for it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
     FormShow();
   }
+}
+
+void TCalcMargin::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CentreOnceFramed();
+}
+
+bool TCalcMargin::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle()) CentreOnceFramed();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TCalcMargin::CentreOnceFramed() {
+  QWindow* window = windowHandle();
+  // The widget's own idea of its frame is brought up to date only when the
+  // window moves; the platform window knows the frame as soon as it is told.
+  if (!shown_ || framed_ || window == nullptr || window->frameMargins().isNull()) return;
+  framed_ = true;
+  window->removeEventFilter(this);
+  CentreOnScreen();
+}
+
+void TCalcMargin::CentreOnScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QWindow* window = windowHandle();
+  const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
+  QRect placed(QPoint(), size().grownBy(frame));
+  placed.moveCenter(screen->availableGeometry().center());
+  // The client area's place, which the window manager keeps as asked: a
+  // place that includes the frame is read differently by each of them.
+  setGeometry(QRect(placed.topLeft() + QPoint(frame.left(), frame.top()), size()));
 }
 
 void TCalcMargin::FormShow() {

@@ -33,16 +33,24 @@ class TCalcMargin : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   void FormShow();
+  // Puts the window, with its frame as far as it is known yet, in the middle
+  // of the screen it is on.
+  void CentreOnScreen();
+  // Centres the window again, once, when its frame has become known.
+  void CentreOnceFramed();
   // Leaves the focused field first; a field that cannot be left keeps the
   // focus and the switch is cancelled.
   void ShowPanel(QWidget* panel);
 
   const TFormatSettings settings_;
   bool shown_ = false;
+  bool framed_ = false;
 };
 
 }  // namespace varnok
