@@ -11,6 +11,7 @@
 #include "instancecontrol.h"
 #include "numbersettings.h"
 #include "runningmark.h"
+#include "windowsystem.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void InstanceControl1MaxInstancesReached() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  varnok::ChooseWindowSystem();
   QApplication application(argc, argv);
   // Wayland shells find the menu entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));
