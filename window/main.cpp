@@ -49,5 +49,6 @@ int main(int argc, char** argv) {
   QObject::connect(&InstanceControl1, &varnok::TInstanceControl::activateRequested, &CalcMargin,
                    &varnok::TCalcMargin::ComeForward);
   CalcMargin.show();
+  InstanceControl1.SetWindow(CalcMargin.windowHandle());
   return application.exec();
 }

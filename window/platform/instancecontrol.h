@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWindow>
 #include <memory>
 #include <stdexcept>
 
@@ -46,6 +48,11 @@ class TInstanceControl : public QObject {
   void SetMaxInstances(int count) { maxInstances_ = count; }
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled) { enabled_ = enabled; }
+  // The window that a refused copy brings forward. On X11 this copy tells the
+  // refused one its number, and the refused copy, which holds the user's
+  // latest action, asks the window manager to activate it.
+  QWindow* Window() const { return window_; }
+  void SetWindow(QWindow* window) { window_ = window; }
 
   // The copies of this executable admitted and still running, this one
   // included; 0 before Admit() or when disabled. Raises EInstanceRecordError.
@@ -80,6 +87,7 @@ class TInstanceControl : public QObject {
   int maxInstances_ = 2;
   bool enabled_ = true;
   quint64 admissionNumber_ = 0;
+  QPointer<QWindow> window_;
   std::unique_ptr<Impl> impl_;
 };
 

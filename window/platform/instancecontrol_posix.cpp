@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "instancecontrol.h"
+#include "x11activation.h"
 
 namespace varnok {
 namespace {
@@ -33,7 +34,8 @@ constexpr unsigned long kRetryPauseMs = 250;
 constexpr int kConnectPauseMs = 20;
 constexpr qsizetype kMaxMessage = 64;
 constexpr char kActivate[] = "activate\n";
-constexpr char kDone[] = "ok\n";
+// Followed by " <X window>" when the copy's window is on X11.
+constexpr char kDone[] = "ok";
 
 [[noreturn]] void Fail(const QString& what, const QString& path, int code) {
   throw EInstanceRecordError(QStringLiteral("%1 \"%2\": %3 (error %4)")
@@ -142,8 +144,9 @@ bool FromThisUser(int fd) {
          peer.uid == ::geteuid();
 }
 
-// One caller's connection: each "activate" line is answered "ok"; anything
-// else closes it once the answers already due have left.
+// One caller's connection: each "activate" line is answered "ok", with the
+// number of this copy's X window when it has one; anything else closes it
+// once the answers already due have left.
 class Connection : public QObject {
  public:
   Connection(FileHandle socket, TInstanceControl* control, QObject* parent)
@@ -173,6 +176,10 @@ class Connection : public QObject {
         // A handler may have ended the control, and this connection with it.
         if (!alive) return;
         output_ += kDone;
+        if (const quint32 window = X11WindowOf(control_->Window())) {
+          output_ += ' ' + QByteArray::number(window);
+        }
+        output_ += '\n';
       }
       // A request is one short line; anything longer is not from a copy of ours.
       if (input_.size() >= kMaxMessage) return Close();
@@ -237,7 +244,30 @@ class ForwardRequest : public QObject {
     QTimer::singleShot(kAnswerTimeoutMs, &loop_, &QEventLoop::quit);
     // exec() forgets a quit() that came before it.
     if (!done_) loop_.exec();
-    return reply_ == kDone;
+    if (!reply_.endsWith('\n')) return false;
+    const QList<QByteArray> words = reply_.chopped(1).split(' ');
+    if (words.first() != kDone || words.size() > 2) return false;
+    if (words.size() == 2) {
+      bool ok = false;
+      window_ = words.last().toUInt(&ok);
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  // The X window the copy named in its answer, 0 for none.
+  quint32 Window() const { return window_; }
+
+  // The process that listens at the address, as the kernel saw it; 0 when
+  // unknown.
+  qint64 Peer() const {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket_.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        size != sizeof peer) {
+      return 0;
+    }
+    return peer.pid;
   }
 
  private:
@@ -308,6 +338,7 @@ class ForwardRequest : public QObject {
   QEventLoop loop_;
   QByteArray request_{kActivate};
   QByteArray reply_;
+  quint32 window_ = 0;
   bool connecting_ = false;
   bool done_ = false;
 };
@@ -380,7 +411,7 @@ class TInstanceControl::Impl {
   int OpenRecordFile(const QString& name, bool create) const;
   bool TryAdmit(Busy& newest);
   void Listen(int slot);
-  bool AskToComeForward(int slot);
+  bool AskToComeForward(int slot, quint32 userTime);
   QString FileName(const QString& suffix) const;
   QString PathOf(const QString& name) const;
   QString SocketPath(int slot) const;
@@ -552,18 +583,25 @@ void TInstanceControl::Impl::Listen(int slot) {
   listener_ = std::make_unique<Listener>(std::move(socket), path, control_);
 }
 
-bool TInstanceControl::Impl::AskToComeForward(int slot) {
+bool TInstanceControl::Impl::AskToComeForward(int slot, quint32 userTime) {
   const std::optional<sockaddr_un> address = SocketAddress(QFile::encodeName(SocketPath(slot)));
   if (!address) return false;
   FileHandle socket = StreamSocket();
   if (socket.Get() < 0) return false;
-  return ForwardRequest(std::move(socket), *address).Run();
+  ForwardRequest request(std::move(socket), *address);
+  if (!request.Run()) return false;
+  // The copy has raised its window itself, but a window manager that
+  // prevents focus stealing may refuse it the focus: its request carries no
+  // fresh user action. The OK press in this copy is one.
+  if (const quint32 window = request.Window()) ActivateX11Window(window, request.Peer(), userTime);
+  return true;
 }
 
 TAdmission TInstanceControl::Impl::Admit() {
   if (!control_->enabled_ || slotFd_ >= 0) return TAdmission::Admitted;
   if (folderFd_ < 0) OpenFolder();
   bool reported = false;
+  std::optional<TUserActionTime> userAction;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A copy that has just died closes its socket a moment before the kernel
     // frees its place.
@@ -572,9 +610,12 @@ TAdmission TInstanceControl::Impl::Admit() {
     if (TryAdmit(newest)) return TAdmission::Admitted;
     if (!reported) {
       reported = true;
+      userAction.emplace();
       Q_EMIT control_->maxInstancesReached();
     }
-    if (newest.slot < 0 || AskToComeForward(newest.slot)) return TAdmission::Refused;
+    if (newest.slot < 0 || AskToComeForward(newest.slot, userAction->Time())) {
+      return TAdmission::Refused;
+    }
   }
   return TAdmission::Refused;
 }
