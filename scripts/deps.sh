@@ -30,6 +30,10 @@ packages=(
   reuse python3 dpkg-dev lintian appstream desktop-file-utils man-db
   # the leak check
   valgrind
+  # the desktop sessions of the end-to-end tests: GNOME's compositor with
+  # Xwayland and Qt's Wayland plugin, Xfce's window manager with its settings
+  # tool, and showing the desktop as a user does
+  mutter xwayland qt6-wayland xfwm4 xfconf wmctrl
 )
 
 bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
