@@ -63,9 +63,10 @@ class TInstanceControl : public QObject {
 
   // Admits this copy when fewer than MaxInstances run (always when disabled).
   // Otherwise emits maxInstancesReached() and, once its handlers have returned,
-  // asks the most recently admitted copy to come to the front; a copy that
-  // does not answer has just ended, so admission is tried again, three times
-  // in all. Needs a QCoreApplication: waiting for the answer runs the event
+  // asks the most recently admitted copy to come to the front (on X11 it then
+  // activates that copy's window itself, with the time of the user's last key
+  // or click here, the message's OK); a copy that does not answer has just
+  // ended, so admission is tried again, three times in all. Needs a QCoreApplication: waiting for the answer runs the event
   // loop. Raises EInstanceRecordError.
   TAdmission Admit();
 
