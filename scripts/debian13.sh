@@ -40,7 +40,7 @@ mirror=http://deb.debian.org/debian
 security=http://deb.debian.org/debian-security
 # ccache serves this leg, git the REUSE data (reuse asks git which files are
 # ignored); everything else the root has comes from deps.sh.
-recipe="mmdebstrap --variant=apt --include=ccache,git trixie
+recipe="mmdebstrap --variant=apt --include=ccache,git --dpkgopt=force-unsafe-io trixie
 deb $mirror trixie main
 deb $mirror trixie-updates main
 deb $security trixie-security main
@@ -57,7 +57,9 @@ if [ ! -d "$root" ]; then
   echo "Making the Debian 13 root $root (log: $root.log)"
   started=$SECONDS
   # The hooks run deps.sh inside the new root, from a copy of the two scripts.
+  # dpkg need not sync each file: a root that is not complete is made anew.
   (cd "$repo/scripts" && mmdebstrap --mode=root --variant=apt --include=ccache,git \
+    --dpkgopt=force-unsafe-io \
     --customize-hook='mkdir "$1/root/varnok-deps"' \
     --customize-hook='copy-in deps.sh install-packages.sh /root/varnok-deps' \
     --customize-hook='chroot "$1" bash /root/varnok-deps/deps.sh' \
