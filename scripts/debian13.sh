@@ -51,14 +51,21 @@ hash=$( {
 } | sha256sum | cut -c1-10)
 root=$cache/debian13-root-$hash
 
+mkdir -p "$cache"
+# One run at a time makes the root; the others wait for it.
+exec 9>"$cache/debian13-root.lock"
+flock 9
 if [ ! -d "$root" ]; then
-  mkdir -p "$cache"
-  rm -rf "$root.partial"
+  # What an interrupted run left; never past a mount point into the machine's own files.
+  rm -rf --one-file-system "$root.partial"
   echo "Making the Debian 13 root $root (log: $root.log)"
   started=$SECONDS
   # The hooks run deps.sh inside the new root, from a copy of the two scripts.
   # dpkg need not sync each file: a root that is not complete is made anew.
-  (cd "$repo/scripts" && mmdebstrap --mode=root --variant=apt --include=ccache,git \
+  # In a mount namespace of its own, the mounts mmdebstrap makes in the root
+  # go away with it even when it is killed.
+  (cd "$repo/scripts" && unshare --mount --fork --kill-child \
+    mmdebstrap --mode=root --variant=apt --include=ccache,git \
     --dpkgopt=force-unsafe-io \
     --customize-hook='mkdir "$1/root/varnok-deps"' \
     --customize-hook='copy-in deps.sh install-packages.sh /root/varnok-deps' \
@@ -76,9 +83,10 @@ if [ ! -d "$root" ]; then
   echo "Made the Debian 13 root in $((SECONDS - started)) s"
   # Roots of earlier recipes.
   for old in "$cache"/debian13-root-*; do
-    [ "$old" = "$root" ] || [ "$old" = "$root.log" ] || rm -rf "$old"
+    [ "$old" = "$root" ] || [ "$old" = "$root.log" ] || rm -rf --one-file-system "$old"
   done
 fi
+flock -u 9
 
 ccache_dir=$cache/ccache-debian13
 mkdir -p "$ccache_dir"
