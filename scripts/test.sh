@@ -35,6 +35,9 @@ bash scripts/fuzz.sh brief
 # Every file names its copyright holder and licence (SPDX lines or .reuse/dep5).
 reuse lint
 
-bash scripts/debian13.sh
+# On Debian 13 itself the run above was already that one.
+if [ "$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)" != trixie ]; then
+  bash scripts/debian13.sh
+fi
 
 if ((windows)); then bash scripts/windows/test.sh; fi
