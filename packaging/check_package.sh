@@ -19,7 +19,8 @@ app_id=$4
 # The release the changelog and the metainfo name: the version without the build number.
 release=${version%.*}
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli man readelf python3; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli man readelf python3 \
+  fc-match ldd apt-get; do
   command -v "$tool" >/dev/null || {
     echo "SKIPPED: $tool is not installed" >&2
     exit 77
@@ -87,10 +88,41 @@ grep -q '^ Package: varnok$' <<<"$info" || fail "the package is not named varnok
 depends=$(field Depends)
 # The package names alone: "libc6 (>= 2.34), fonts-comfortaa" gives libc6 and fonts-comfortaa.
 depends_names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins \
-  fonts-liberation2 fonts-comfortaa fonts-dejavu-core libc6 libstdc++6; do
-  grep -Fxq "$package" <<<"$depends_names" || fail "Depends lacks $package: $depends"
+# Releases name and split packages differently (libqt6core6 on Debian 12 is
+# libqt6core6t64 on 13; the SVG icon engine moved out of libqt6svg6), so the
+# package wanted for each file the program needs is the one that holds it
+# here: the libraries it links, the Qt plugins and the fonts it loads.
+dpkg-deb -x "$deb" "$work/root"
+# A library by its folder and real name: dpkg knows libc6's files under /lib
+# on Debian 12 and under /usr/lib on 13, and either may be a link.
+needed_files=()
+libraries=$(ldd "$work/root/usr/bin/varnok")
+while read -r library; do
+  path=$(awk -v name="$library" '$1 == name && $2 == "=>" {print $3}' <<<"$libraries")
+  [[ -f $path ]] || { fail "the program links $library, which is not installed"; continue; }
+  path=$(readlink -f "$path")
+  needed_files+=("*/$(basename "$(dirname "$path")")/$(basename "$path")")
+done < <(readelf -d "$work/root/usr/bin/varnok" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for plugin in platforms/libqxcb.so iconengines/libqsvgicon.so imageformats/libqsvg.so; do
+  needed_files+=("*/qt6/plugins/$plugin")
 done
+for family in "Liberation Sans" "DejaVu Sans" Comfortaa; do
+  match=$(fc-match -f '%{family}|%{file}' "$family")
+  [[ ${match%%|*} == *"$family"* ]] || { fail "the font $family is not installed"; continue; }
+  needed_files+=("${match#*|}")
+done
+for file in "${needed_files[@]}"; do
+  # "libqt6gui6:amd64: /usr/lib/..."; a file in two packages gives "a:amd64, b:amd64: ...".
+  owners=$(dpkg-query -S "$file" 2>/dev/null | sed 's/: \/.*//; s/:[a-z0-9]*//g; s/, /\n/g' || true)
+  [[ -n $owners ]] || { fail "no package holds $file"; continue; }
+  grep -Fxqf <(printf '%s\n' "$owners") <<<"$depends_names" ||
+    fail "Depends lacks the package of $file ($(tr "\n" " " <<<"$owners")): $depends"
+done
+grep -Fxq qt6-qpa-plugins <<<"$depends_names" || fail "Depends lacks qt6-qpa-plugins: $depends"
+# What apt would do installing it here, where everything it needs is installed
+# or offered: a name this release does not have stops it.
+apt_out=$(apt-get install --simulate --no-install-recommends "$deb" 2>&1) ||
+  fail "apt cannot install the package: $apt_out"
 
 # Errors, warnings and notes alike; an override is shown as O: and passes.
 # lintian says on stderr that it runs as root; that is no finding. One note
@@ -108,7 +140,6 @@ findings=$(grep -E '^[EWIPX]: ' <<<"$lintian_out" |
 awk '/^O: / && prev !~ /^N: / {bare = 1} {prev = $0} END {exit bare}' <<<"$lintian_out" ||
   fail "a lintian override has no reason beside it: $lintian_out"
 
-dpkg-deb -x "$deb" "$work/root"
 desktop=$work/root/usr/share/applications/$app_id.desktop
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 grep -qx 'Exec=varnok' "$desktop" || fail "the desktop entry does not start varnok"
@@ -122,7 +153,15 @@ main_categories=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
 [[ $main_categories == 1 ]] || fail "the desktop entry has $main_categories main categories, not 1"
 
 metainfo=$work/root/usr/share/metainfo/$app_id.metainfo.xml
-appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+# AppStream 1.0 (Debian 13) warns that there is no homepage, which Varnok
+# does not have yet; the package's lintian overrides say so. Only that warning
+# is let pass, and only where appstreamcli knows it (0.16, Debian 12, does not).
+appstream_flags=(--pedantic --no-net)
+if ! appstreamcli validate "${appstream_flags[@]}" "$metainfo" >"$work/appstream.log" 2>&1 &&
+  grep -q url-homepage-missing "$work/appstream.log"; then
+  appstream_flags+=(--override=url-homepage-missing=info)
+fi
+appstreamcli validate "${appstream_flags[@]}" "$metainfo" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli finds the metainfo invalid: $(cat "$work/appstream.log")"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||

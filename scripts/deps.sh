@@ -4,16 +4,23 @@
 
 # Installs the Debian packages Varnok needs to build, test and run, and only
 # those that are missing. Safe to run again; quick when nothing is missing.
+# Works on Debian 12 and 13: where the two name a package differently, the
+# list gives both as "newer|older" (see install-packages.sh).
 set -euo pipefail
 
 packages=(
   # toolchain and libraries
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  # the SVG icon engine: a package of its own from Debian 13 on, inside the
+  # SVG library on 12
+  "qt6-svg-plugins|libqt6svg6"
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # fuzzing the core
-  clang-14 libclang-rt-14-dev
-  # fonts that stand in for the window's Windows faces
+  # fuzzing the core: the release's own clang and its libFuzzer (14 on
+  # Debian 12, 19 on 13)
+  clang libclang-rt-dev
+  # fonts that stand in for the window's Windows faces (on Debian 13
+  # fonts-liberation2 is an empty package that brings in fonts-liberation)
   fonts-liberation2 fonts-dejavu-core fonts-comfortaa
   # locale data the number-settings tests build their locales from
   locales

@@ -46,8 +46,10 @@ if [ "$limit" != brief ] && ! [[ ${limit%s} =~ ^[0-9]+$ ]]; then
 fi
 
 # The whole build is instrumented from the configure line: the core gets
-# coverage and sanitizers, and each target adds the libFuzzer main.
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \
+# coverage and sanitizers, and each target adds the libFuzzer main. clang is
+# the release's default version (14 on Debian 12, 19 on 13), whose libFuzzer
+# deps.sh installs.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNOK_FUZZ=ON -DVARNOK_CORE_ONLY=ON -DVARNOK_BENCH=OFF \
   "-DVARNOK_FUZZ_SANITIZE=$sanitize" \

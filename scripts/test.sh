@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Builds everything and runs every test: the normal build, the core again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz run, and
-# the REUSE check of the licence data.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz run, the
+# REUSE check of the licence data, and then the normal build and its tests
+# once more on Debian 13, in a root kept in the cache (scripts/debian13.sh).
 # With --windows it then builds the Windows program and runs its tests under
 # Wine as well (scripts/windows/test.sh); CI runs it so.
 set -euo pipefail
@@ -33,5 +34,10 @@ bash scripts/fuzz.sh brief
 
 # Every file names its copyright holder and licence (SPDX lines or .reuse/dep5).
 reuse lint
+
+# On Debian 13 itself the run above was already that one.
+if [ "$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)" != trixie ]; then
+  bash scripts/debian13.sh
+fi
 
 if ((windows)); then bash scripts/windows/test.sh; fi

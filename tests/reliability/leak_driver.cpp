@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     QObject::connect(&control, &TInstanceControl::activateRequested, window.get(),
                      &TCalcMargin::ComeForward);
     window->show();
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     Expect(QTest::qWaitForWindowActive(window.get()), "the window did not become active");
 
     Driver driver(*window);

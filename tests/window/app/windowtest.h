@@ -23,7 +23,7 @@ class WindowTest : public QObject {
     varnok::SetErrorDisplayForTesting([this](const QString& message) { errors_ << message; });
     window_ = std::make_unique<varnok::TCalcMargin>(varnok::TFormatSettings{});
     window_->show();
-    QApplication::setActiveWindow(window_.get());
+    window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
 
