@@ -9,11 +9,19 @@
 # - the installer carries version information;
 # - a silent install (/S) into a chosen folder, and again without naming one,
 #   leaves one program in that folder, one complete Apps & features entry in
-#   HKCU and one Start-menu shortcut;
+#   HKCU and one Start-menu shortcut to it;
+# - an install that fails (a file in use, a folder in the way, a folder it
+#   cannot make) ends with 2 and leaves the earlier install as it was, and a
+#   folder outside the user's profile is refused with 6 before anything is
+#   written; a cancelled install ends with 1;
 # - while the installed program runs, a silent install and a silent uninstall
 #   change nothing and fail with exit code 3;
 # - a silent install over a newer version changes nothing and fails with 4;
+# - an install that an older installer put outside the profile moves to the
+#   default folder;
 # - once the program is closed, the silent uninstall removes everything.
+# Wine runs every program as the same user, so the refusal of a system
+# account (exit code 5) cannot be tried here.
 # Skips itself (exit 77) when Wine, Xvfb or xdotool is missing.
 # Usage: check_installer.sh CPACK CPACK_CONFIG VERSION
 set -euo pipefail
@@ -26,7 +34,7 @@ cpack=$1
 config=$2
 version=$3
 
-for tool in wine wineserver xvfb-run xdotool unzip python3; do
+for tool in wine wineserver xvfb-run xdotool unzip python3 makensis; do
   command -v "$tool" >/dev/null || {
     echo "SKIPPED: $tool is not installed" >&2
     exit 77
@@ -106,15 +114,22 @@ PY
 
 wineboot --init >/dev/null 2>&1
 wineserver --wait
-users=$WINEPREFIX/drive_c/users/$(id -un)
+user=$(id -un)
+users=$WINEPREFIX/drive_c/users/$user
+profile="C:\\users\\$user"
 default_folder=$users/AppData/Local/Programs/Varnok
 menu=$users/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
 uninstall_keys='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 key="$uninstall_keys\\Varnok"
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnok'
 # NSIS takes /D= only unquoted, and Wine quotes an argument with a space.
-chosen='C:\Apps\Varnok'
-folder=$WINEPREFIX/drive_c/Apps/Varnok
+chosen="$profile\\Apps\\Varnok"
+folder=$users/Apps/Varnok
+# A Windows path as an extended regular expression.
+pattern() {
+  sed 's/[\\.]/\\&/g' <<<"$1"
+}
+chosen_pattern=$(pattern "$chosen")
 # A key's values, or nothing when there is no such key (reg says so on stdout).
 registry() {
   local values
@@ -129,11 +144,31 @@ exit_code() {
   wineserver --wait
   echo "$code"
 }
-# What an install consists of: its files with their checksums, its entry, the Start menu.
+# What an install consists of: its folder with its files' checksums, its
+# entry, the Start menu with its shortcut's checksum.
 snapshot() {
-  (cd "$folder" 2>/dev/null && find . -type f -exec sha256sum {} + | sort) || true
+  (cd "$folder" 2>/dev/null && find . -type d | sort && find . -type f -exec sha256sum {} + | sort) || true
   registry "$key"
-  (cd "$menu" && find . | sort)
+  (cd "$menu" && find . | sort && find . -type f -exec sha256sum {} + | sort)
+}
+# Whether the Start-menu shortcut leads to the Windows path $1.
+shortcut_leads_to() {
+  python3 - "$menu/Varnok.lnk" "$1" <<'PY'
+import sys
+link = open(sys.argv[1], "rb").read().lower()
+target = sys.argv[2].lower()
+sys.exit(0 if target.encode() in link or target.encode("utf-16-le") in link else 1)
+PY
+}
+# The first shown window whose name matches $1 other than the window $2,
+# within 30 s.
+window_named() {
+  local window
+  for _ in $(seq 1 60); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | head -n 1) && [[ -n $window ]] && break
+    sleep 0.5
+  done
+  echo "$window"
 }
 menu_before=$(cd "$menu" && find . | sort)
 
@@ -150,11 +185,11 @@ declare -A values=(
   [DisplayName]='REG_SZ +Varnok'
   [DisplayVersion]="REG_SZ +$version"
   [Publisher]='REG_SZ +The Varnok developers'
-  [DisplayIcon]='REG_SZ +C:\\Apps\\Varnok\\varnok\.exe,0'
-  [InstallLocation]='REG_SZ +C:\\Apps\\Varnok'
+  [DisplayIcon]="REG_SZ +$chosen_pattern\\\\varnok\\.exe,0"
+  [InstallLocation]="REG_SZ +$chosen_pattern"
   [EstimatedSize]='REG_DWORD +0x[0-9a-f]+'
-  [UninstallString]='REG_SZ +"C:\\Apps\\Varnok\\Uninstall\.exe"'
-  [QuietUninstallString]='REG_SZ +"C:\\Apps\\Varnok\\Uninstall\.exe" /S'
+  [UninstallString]="REG_SZ +\"$chosen_pattern\\\\Uninstall\\.exe\""
+  [QuietUninstallString]="REG_SZ +\"$chosen_pattern\\\\Uninstall\\.exe\" /S"
   [NoModify]='REG_DWORD +0x1'
   [NoRepair]='REG_DWORD +0x1'
 )
@@ -166,19 +201,110 @@ for name in StartMenu DoNotAddToPath AddToPathAllUsers AddToPathCurrentUser Inst
 done
 added=$(comm -13 <(echo "$menu_before") <(cd "$menu" && find . | sort) | tr '\n' ' ')
 [[ $added == "./Varnok.lnk " ]] || fail "the Start menu gained '$added', not one Varnok shortcut"
+shortcut_leads_to "$chosen\\varnok.exe" || fail "the shortcut does not lead to the chosen folder's varnok.exe"
 [[ -z $(registry "$machine_key") ]] || fail "a per-user install wrote to HKLM"
+
+# Installs that fail leave the earlier install as it was. Its files differ
+# from this version's, so a new file left in place of an earlier one shows.
+for file in varnok.exe COPYING.txt THIRD-PARTY-NOTICES.txt; do
+  printf earlier >>"$folder/$file"
+done
+cp "$menu/Varnok.lnk" "$work/Varnok.lnk"
+# Holds a file open so that it cannot be moved or deleted, as a virus
+# scanner may, and says so with a file beside itself.
+cat >"$work/hold.nsi" <<'NSI'
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+SilentInstall silent
+OutFile hold.exe
+!include FileFunc.nsh
+Section
+  ${GetParameters} $1
+  FileOpen $0 $1 r
+  FileOpen $2 "$EXEDIR\held" w
+  FileClose $2
+  Sleep 120000
+SectionEnd
+NSI
+makensis -V1 "$work/hold.nsi" >/dev/null || fail "the helper that holds a file open could not be built"
+holder=
+arrange() {
+  case $1 in
+    held)
+      wine "$work/hold.exe" "$chosen\\varnok.exe" &
+      holder=$!
+      for _ in $(seq 1 60); do
+        [[ -e $work/held ]] && break
+        sleep 0.5
+      done
+      ;;
+    unheld)
+      kill "$holder" 2>/dev/null || true
+      wait "$holder" 2>/dev/null || true
+      rm -f "$work/held"
+      ;;
+    shortcut-folder) rm "$menu/Varnok.lnk" && mkdir "$menu/Varnok.lnk" ;;
+    shortcut-file) rmdir "$menu/Varnok.lnk" && cp "$work/Varnok.lnk" "$menu/" ;;
+    varnok.exe-folder) mkdir -p "$users/Other/Varnok/varnok.exe" ;;
+    no-varnok.exe-folder) rm -r "$users/Other" ;;
+    blocker) touch "$users/Blocker" ;;
+    no-blocker) rm "$users/Blocker" ;;
+    -) ;;
+  esac
+}
+# Why the run fails|set up|the installer's arguments|exit code|set back|the
+# folder it was told|what that holds afterwards (- for nothing at all).
+failing=(
+  "varnok.exe held open by another program|held|/S|2|unheld|-|"
+  "a folder in the place of the Start-menu shortcut|shortcut-folder|/S|2|shortcut-file|-|"
+  "a move to a folder with a folder in the place of varnok.exe|varnok.exe-folder|/S /D=$profile\\Other\\Varnok|2|no-varnok.exe-folder|$users/Other/Varnok|varnok.exe"
+  "a move to a folder that cannot be made, a file being in its way|blocker|/S /D=$profile\\Blocker\\Varnok|2|no-blocker|-|"
+  "a folder outside the profile|-|/S /D=C:\\Apps\\Varnok|6|-|$WINEPREFIX/drive_c/Apps|-"
+  "a folder beside the profile whose name begins with the profile's|-|/S /D=${profile}2\\Varnok|6|-|${users}2|-"
+  "a folder that leaves the profile by ..|-|/S /D=$profile\\..\\Public\\Varnok|6|-|$WINEPREFIX/drive_c/users/Public/Varnok|-"
+)
+for row in "${failing[@]}"; do
+  IFS='|' read -r why setup arguments expected setback target holds <<<"$row"
+  arrange "$setup"
+  earlier=$(snapshot)
+  read -ra arguments <<<"$arguments"
+  # No wineserver --wait: the program holding a file open is still running.
+  code=0
+  wine "$installer" "${arguments[@]}" || code=$?
+  [[ $code == "$expected" ]] || fail "$why: the install ended with $code, not $expected"
+  [[ $(snapshot) == "$earlier" ]] || fail "$why: the earlier install changed"
+  if [[ $target != - && $holds == - ]]; then
+    [[ ! -e $target ]] || fail "$why: the install made ${target#"$WINEPREFIX/"}"
+  elif [[ $target != - ]]; then
+    [[ $(ls -A "$target") == "$holds" ]] || fail "$why: ${target#"$WINEPREFIX/"} holds $(ls -A "$target" | tr '\n' ' ')"
+  fi
+  arrange "$setback"
+done
+
+# A cancelled install: Escape on the first page, then Yes to quitting.
+earlier=$(snapshot)
+wine "$installer" &
+setup=$!
+page=$(window_named '^Varnok Setup$')
+question=
+if [[ -n $page ]] && xdotool windowfocus --sync "$page" key Escape; then
+  question=$(window_named '^Varnok Setup$' "$page")
+fi
+if [[ -z $question ]] || ! xdotool windowfocus --sync "$question" key Return; then
+  kill "$setup"
+fi
+code=0
+wait "$setup" || code=$?
+[[ $code == 1 ]] || fail "a cancelled install ended with $code, not 1"
+[[ $(snapshot) == "$earlier" ]] || fail "a cancelled install changed the install"
 
 # While the installed program runs, neither the installer nor the
 # uninstaller changes anything, and both say so in their exit code. The
 # uninstaller runs in place (_?=) here, so its own exit code is what we see.
 wine "$folder/varnok.exe" &
 program=$!
-window=
-for _ in $(seq 1 60); do
-  window=$(xdotool search --name '^Calculate Margin' 2>/dev/null | head -n 1) && [[ -n $window ]] && break
-  sleep 0.5
-done
-[[ -n $window ]] || fail "the installed program showed no window within 30 s"
+[[ -n $(window_named '^Calculate Margin') ]] || fail "the installed program showed no window within 30 s"
 installed=$(snapshot)
 code=0
 wine "$installer" /S || code=$?
@@ -199,6 +325,24 @@ newer=$(snapshot)
 [[ $(snapshot) == "$newer" ]] || fail "a silent install over a newer version changed the install"
 wine reg add "$key" /v DisplayVersion /d "$version" /f >/dev/null 2>&1
 
+# An install that an older installer put outside the profile moves to the
+# default folder, whole, with the next install.
+mkdir -p "$WINEPREFIX/drive_c/Apps"
+mv "$folder" "$WINEPREFIX/drive_c/Apps/Varnok"
+wine reg add "$key" /v InstallLocation /d 'C:\Apps\Varnok' /f >/dev/null 2>&1
+[[ $(exit_code "$installer" /S) == 0 ]] || fail "the install over one outside the profile failed"
+[[ ! -e $WINEPREFIX/drive_c/Apps/Varnok ]] || fail "the move left C:\\Apps\\Varnok: $(ls -A "$WINEPREFIX/drive_c/Apps/Varnok")"
+folder=$default_folder
+[[ $(cd "$folder" 2>/dev/null && ls -A | tr '\n' ' ') == "COPYING.txt THIRD-PARTY-NOTICES.txt Uninstall.exe varnok.exe " ]] ||
+  fail "the default folder holds '$(ls -A "$folder" | tr '\n' ' ')' after the move"
+# The copy the installer was packed from: each package strips its own, and
+# strip stamps the time into it.
+packed=("$work"/_CPack_Packages/*/NSIS/varnok-"$version"-win64/varnok.exe)
+cmp -s "${packed[0]}" "$folder/varnok.exe" || fail "the moved varnok.exe is not this version's"
+registry "$key" | grep -Eiq "^ +InstallLocation +REG_SZ +$(pattern "$profile\\AppData\\Local\\Programs\\Varnok")\$" ||
+  fail "the entry does not name the default folder after the move: $(registry "$key")"
+shortcut_leads_to "$profile\\AppData\\Local\\Programs\\Varnok\\varnok.exe" || fail "the shortcut does not lead to the moved varnok.exe"
+
 # The uninstaller runs on from a copy of itself: wineserver --wait waits for it.
 wine "$folder/Uninstall.exe" /S
 wineserver --wait
@@ -210,4 +354,4 @@ if [[ $failures -gt 0 ]]; then
   echo "$failures check(s) failed" >&2
   exit 1
 fi
-echo "ZIP, notices, installer, upgrade in place, running program respected, uninstall as expected"
+echo "ZIP, notices, installer, upgrade in place, failed installs, refused folders, running program respected, move, uninstall as expected"
