@@ -17,15 +17,21 @@ case "${1:-}" in
   *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
 esac
 bash scripts/deps.sh
+# A compiler cache makes a fresh clone's builds quick once a machine has built
+# the same sources; its objects are the compiler's own, so results are the same.
+bash scripts/install-packages.sh ccache
 
 jobs=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/varnok/ccache-debian12}
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_WERROR=ON > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_WERROR=ON "${launcher[@]}" > /dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 sanitizers="-fsanitize=address,undefined,float-divide-by-zero,float-cast-overflow"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVARNOK_CORE_ONLY=ON -DVARNOK_BENCH=OFF \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVARNOK_CORE_ONLY=ON -DVARNOK_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" > /dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L core
