@@ -26,7 +26,8 @@ build=${1:-build-win}
 packages=(g++ qt6-svg-dev nlohmann-json3-dev fonts-comfortaa nsis)
 bash scripts/install-packages.sh "${packages[@]}"
 
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+SOURCE_DATE_EPOCH=$(bash scripts/windows/source_date.sh "$build")
+export SOURCE_DATE_EPOCH
 
 qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
 [ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "No Qt for Windows in '$qt'" >&2; exit 1; }
