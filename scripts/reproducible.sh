@@ -8,7 +8,7 @@
 # bytes. By hand, not in CI: each build starts from nothing.
 #   scripts/reproducible.sh [deb|exe]...    (both when none is named)
 # deb: the Debian package, made with the README's Install commands.
-# exe: varnok.exe, the installer, the ZIP and the source archive, made by
+# exe: varnok.exe, the installer, the ZIP and the source archives, made by
 #      scripts/windows/build.sh (which builds Qt for Windows first if it is
 #      not in the cache yet).
 # Uncommitted changes are not part of the check. The clones are kept when
@@ -49,7 +49,7 @@ build_deb() {
 build_exe() {
   bash scripts/windows/build.sh build-win > /dev/null
   ls build-win/window/varnok.exe build-win/varnok-*-win64.exe build-win/varnok-*-win64.zip \
-    build-win/varnok-*-src.tar.gz
+    build-win/varnok-*-src.tar.gz build-win/varnok-*-third-party-src.tar
 }
 
 differ=0

@@ -57,6 +57,22 @@ flags_hash=$( { echo "$qt_version"; echo "recipe $recipe"; printf '%s\n' "${conf
   grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$toolchain_file"; } |
   sha256sum | cut -c1-10)
 name=qt-$qt_version-mingw64-static-$flags_hash
+# VARNOK_QT_SOURCE names a folder of Debian source packages to build Qt from,
+# instead of fetching qt6-base's from Debian: the third-party source archive
+# of a release, unpacked, perhaps with a changed qt6-base. Such a Qt gets a
+# folder of its own, named after its .dsc, which names every file of the
+# source with its checksum.
+local_source=${VARNOK_QT_SOURCE:-}
+if [ -n "$local_source" ]; then
+  local_dsc=("$local_source"/qt6-base_*.dsc)
+  [ ${#local_dsc[@]} -eq 1 ] && [ -f "${local_dsc[0]}" ] || {
+    echo "VARNOK_QT_SOURCE: $local_source holds no single qt6-base_*.dsc" >&2
+    exit 1
+  }
+  local_dsc=$(realpath "${local_dsc[0]}")
+  local_source=$(dirname "$local_dsc")
+  name=$name-source-$(sha256sum < "$local_dsc" | cut -c1-10)
+fi
 prefix=$cache_root/$name
 stamp=$prefix/.varnok-complete
 
@@ -97,8 +113,45 @@ debian_archive() {
     /release .*o=Debian,.*n=bookworm,.*c=main/ && uri !~ /security/ { print uri; exit }'
 }
 
-# The source, through a private apt configuration: the system's sources stay untouched.
 source_dir=$work/source
+# A source package at hand is kept as it is (only the files its .dsc names,
+# checked), and unpacked as apt-get source would.
+keep_source_package() {
+  local dsc=$1 sum name
+  cp "$dsc" "$work/debian-source/"
+  while read -r sum name; do
+    echo "$sum  $(dirname "$dsc")/$name" | sha256sum --quiet -c - ||
+      { echo "$(dirname "$dsc")/$name does not match its checksum in $dsc" >&2; exit 1; }
+    cp "$(dirname "$dsc")/$name" "$work/debian-source/"
+  done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+                on && NF == 3 { print $1, $3 }' "$dsc")
+}
+if [ -n "$local_source" ] && [ ! -f "$source_dir/.varnok-unpacked" ]; then
+  local_version=$(sed -n 's/^Version: //p' "$local_dsc")
+  case "$local_version" in
+    "$qt_version"[+-]*) ;;
+    *) echo "$local_dsc is qt6-base $local_version, not $qt_version: the host's moc and rcc would not fit." >&2
+       exit 1 ;;
+  esac
+  rm -rf "$work/debian-source" "$source_dir"
+  mkdir -p "$work/debian-source"
+  keep_source_package "$local_dsc"
+  echo "qt6-base $local_version" > "$work/debian-source/SOURCES"
+  for binary in mingw-w64-x86-64-dev fonts-comfortaa; do
+    read -r source_package source_version < <(
+      dpkg-query -W -f='${source:Package} ${source:Version}\n' "$binary")
+    echo "$source_package $source_version" >> "$work/debian-source/SOURCES"
+    if [ -f "$local_source/${source_package}_${source_version#*:}.dsc" ]; then
+      keep_source_package "$local_source/${source_package}_${source_version#*:}.dsc"
+    else
+      echo "warning: the source of $source_package $source_version is not in $local_source, and is not kept with Qt" >&2
+    fi
+  done
+  dpkg-source -x "$local_dsc" "$source_dir"
+  touch "$source_dir/.varnok-unpacked"
+fi
+
+# The source, through a private apt configuration: the system's sources stay untouched.
 if [ ! -f "$source_dir/.varnok-unpacked" ]; then
   mirror=${VARNOK_DEBIAN_MIRROR:-$(debian_archive)}
   if [ -z "$mirror" ]; then

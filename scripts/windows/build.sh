@@ -8,9 +8,12 @@
 # per-user installer BUILD_DIR/varnok-<version>-win64.exe,
 # BUILD_DIR/varnok-<version>-win64.zip, which holds the stripped varnok.exe
 # with COPYING.txt and THIRD-PARTY-NOTICES.txt, and the release's source,
-# BUILD_DIR/varnok-<version>-src.tar.gz. All of them are the same bytes
-# whenever the same commit is built: times inside are the commit's
-# (SOURCE_DATE_EPOCH, taken from the commit unless it is set).
+# BUILD_DIR/varnok-<version>-src.tar.gz, with the Debian source packages of
+# the Qt inside, BUILD_DIR/varnok-<version>-third-party-src.tar. All of them
+# are the same bytes whenever the same commit is built: times inside are the
+# commit's (SOURCE_DATE_EPOCH, taken from the commit unless it is set).
+# In an unpacked source archive, which has no git, the commit's time comes
+# from the archive, and its source archive is the one it was unpacked from.
 # The static Qt for Windows is built first if it is not in the cache yet
 # (scripts/windows/build-qt.sh, ~40 minutes on 2 cores); after that a build
 # takes a few minutes.
@@ -26,7 +29,8 @@ build=${1:-build-win}
 packages=(g++ qt6-svg-dev nlohmann-json3-dev fonts-comfortaa nsis)
 bash scripts/install-packages.sh "${packages[@]}"
 
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+SOURCE_DATE_EPOCH=$(bash scripts/windows/source_date.sh "$build")
+export SOURCE_DATE_EPOCH
 
 qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
 [ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "No Qt for Windows in '$qt'" >&2; exit 1; }
@@ -44,9 +48,10 @@ cmake --build "$build" --target varnok varnok_notices calc-jsonl
 (cd "$build" && cpack -G "NSIS;ZIP" > /dev/null)
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-bash packaging/windows/source_archive.sh "$build" "$version" > /dev/null
-for file in window/varnok.exe tools/calc-jsonl.exe "varnok-$version-win64.exe" \
-  "varnok-$version-win64.zip" "varnok-$version-src.tar.gz"; do
-  [ -f "$build/$file" ] || { echo "$build/$file was not made" >&2; exit 1; }
-  printf '%-40s %6d KiB\n' "$build/$file" $(( $(stat -c %s "$build/$file") / 1024 ))
+archives=$(bash packaging/windows/source_archive.sh "$build" "$version" "$qt")
+mapfile -t sources <<< "$archives"
+for file in "$build/window/varnok.exe" "$build/tools/calc-jsonl.exe" \
+  "$build/varnok-$version-win64.exe" "$build/varnok-$version-win64.zip" "${sources[@]}"; do
+  [ -f "$file" ] || { echo "$file was not made" >&2; exit 1; }
+  printf '%-50s %6d KiB\n' "$file" $(( $(stat -c %s "$file") / 1024 ))
 done

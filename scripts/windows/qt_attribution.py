@@ -13,10 +13,14 @@ the builds themselves rather than written by hand.
       attribution with its licence texts and the archive members it went
       into, and Qt's own licence texts.
 
-  qt_attribution.py notices --attribution DIR --map LINK_MAP --out FILE
+  qt_attribution.py notices --qt PREFIX --map LINK_MAP --expect IDS --out FILE
       Writes the notices of one program from the linker's map of it: Qt, every
       attribution of an archive member the link took in, the font the program
-      carries, and the toolchain's runtime libraries the link took in.
+      carries, and the toolchain's runtime libraries the link took in. Fails
+      when the link took in something that no notice covers (a member of one
+      of Qt's bundled libraries outside every attribution, a file of some
+      other Debian package or of none), or when an attribution named in IDS
+      (one id a line) matched nothing: a notice lost in silence.
 """
 import argparse
 import gzip
@@ -181,29 +185,100 @@ def collect(args):
 
 
 def linked_inputs(map_file):
-    """The archive members and object files a GNU ld map says were taken in:
-    a set of (archive basename, member) with "" as the archive of a plain
-    object, and the set of archive paths."""
-    members, archives = set(), set()
+    """What a GNU ld map says the link took in: the archive members, as
+    (archive path, member), and the plain object files, as paths. Relative
+    paths are the link's own, in the map's folder."""
+    members, objects = set(), set()
     with open(map_file, encoding="utf-8", errors="replace") as f:
         for line in f:
             match = re.match(r"^(\S+\.a)\(([^)]+)\)$", line.rstrip())
             if match:
-                members.add((os.path.basename(match.group(1)), match.group(2)))
-                archives.add(os.path.normpath(match.group(1)))
+                members.add((os.path.normpath(match.group(1)), match.group(2)))
                 continue
             match = re.match(r"^LOAD (\S+\.(?:obj|o))$", line.rstrip())
             if match:
-                members.add(("", os.path.basename(match.group(1))))
-    return members, archives
+                objects.add(os.path.normpath(match.group(1)))
+    return members, objects
+
+
+def owning_packages(paths):
+    """The Debian package of each path that belongs to one, by path."""
+    if not paths:
+        return {}
+    # dpkg knows a file by the path it installed, which may lie behind a
+    # symbolic link or a "..": each path is asked after in both forms.
+    asked = {}
+    for path in paths:
+        asked.setdefault(os.path.realpath(path), path)
+        asked.setdefault(os.path.normpath(path), path)
+    out = subprocess.run(["dpkg-query", "-S"] + sorted(asked), capture_output=True, text=True)
+    owners = {}
+    for line in out.stdout.splitlines():
+        packages, _, found = line.partition(": ")
+        if found in asked and not packages.startswith("diversion by"):
+            owners.setdefault(asked[found], packages.split(", ")[0].split(":")[0])
+    return owners
 
 
 def owning_package(path):
-    out = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
-                         capture_output=True, text=True)
-    if out.returncode != 0:
-        return None
-    return out.stdout.split(":")[0]
+    return owning_packages([path]).get(path)
+
+
+GCC_PACKAGES = ("gcc-mingw-w64", "g++-mingw-w64")
+MINGW_PACKAGES = ("mingw-w64",)
+
+
+def sort_inputs(members, objects, build, qt, attributed):
+    """Sorts what the link took in by the notice that covers it. Returns
+    the toolchain's files by Debian package, and a line for each file that
+    no notice covers."""
+    build = os.path.realpath(build) + os.sep
+    qt = os.path.realpath(qt) + os.sep
+    problems, elsewhere = [], set()
+    for path, member in sorted(members) + [(o, None) for o in sorted(objects)]:
+        where = os.path.realpath(os.path.join(build, path))
+        if where.startswith(build):
+            continue  # ours
+        if where.startswith(qt):
+            # Qt's own code is under Qt's licence; its bundled libraries are
+            # third-party code, each member of which an attribution names.
+            archive = os.path.basename(path)
+            if member is not None and archive.startswith("libQt6Bundled") \
+                    and (archive, member) not in attributed:
+                problems.append(f"{archive}({member}): part of a library bundled with Qt, "
+                                "and no attribution of Qt's names it")
+            continue
+        elsewhere.add(path)
+
+    owners = owning_packages(elsewhere)
+    by_package = {}
+    for path in sorted(elsewhere):
+        package = owners.get(path)
+        if package is None:
+            problems.append(f"{path}: belongs to no Debian package, and no notice covers it")
+        elif not package.startswith(GCC_PACKAGES + MINGW_PACKAGES):
+            problems.append(f"{path}: from the Debian package {package}, which no notice covers")
+        else:
+            by_package.setdefault(package, []).append(os.path.basename(path))
+    return by_package, problems
+
+
+def read_sources(qt):
+    """The Debian source packages the Qt in qt was built from, with the
+    version of each, as its recipe recorded them."""
+    path = os.path.join(qt, "share", "varnok-debian-source", "SOURCES")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return dict(line.split(None, 1) for line in f.read().strip().splitlines())
+    except FileNotFoundError:
+        sys.exit(f"{path} is missing: the Qt in {qt} was built by an older "
+                 "scripts/windows/build-qt.sh")
+
+
+def read_ids(path):
+    with open(path, encoding="utf-8") as f:
+        lines = (line.split("#")[0].strip() for line in f)
+        return {line for line in lines if line}
 
 
 def package_version(package):
@@ -228,16 +303,10 @@ def section(title, lines):
     return "\n".join([RULE, title, RULE, ""] + lines + [""])
 
 
-def toolchain_sections(archives):
+def toolchain_sections(by_package):
     """Notices for the compiler's and the C runtime's libraries the link took in."""
     sections = []
-    by_package = {}
-    for archive in sorted(archives):
-        package = owning_package(archive)
-        if package:
-            by_package.setdefault(package, []).append(os.path.basename(archive))
-
-    gcc = [p for p in by_package if p.startswith(("gcc-mingw-w64", "g++-mingw-w64"))]
+    gcc = [p for p in by_package if p.startswith(GCC_PACKAGES)]
     if gcc:
         names = sorted(n for p in gcc for n in by_package[p])
         copyright_text = read_text("/usr/share/doc/gcc-mingw-w64-base/copyright")
@@ -256,7 +325,7 @@ def toolchain_sections(archives):
              between(copyright_text, "GCC RUNTIME LIBRARY EXCEPTION",
                      "requirements of the license of GCC.")]))
 
-    mingw = [p for p in by_package if p.startswith("mingw-w64")]
+    mingw = [p for p in by_package if p.startswith(MINGW_PACKAGES)]
     if mingw:
         names = sorted(n for p in mingw for n in by_package[p])
         sections.append(section(
@@ -271,12 +340,35 @@ def toolchain_sections(archives):
 
 
 def notices(args):
-    with open(os.path.join(args.attribution, "attribution.json"), encoding="utf-8") as f:
+    with open(os.path.join(args.qt, "share", "varnok-attribution", "attribution.json"),
+              encoding="utf-8") as f:
         record = json.load(f)
-    members, archives = linked_inputs(args.map)
-    qt_archives = {a for a in archives if os.path.basename(a).startswith("libQt6")}
-    if not qt_archives:
+    qt_source = read_sources(args.qt).get("qt6-base")
+    debian = record["qt"]["debianSource"]
+    if qt_source != debian["version"]:
+        sys.exit(f"The Qt in {args.qt} says it was built from qt6-base {qt_source} in its "
+                 f"list of sources, and from {debian['version']} in its attributions")
+    members, objects = linked_inputs(args.map)
+    if not any(os.path.basename(a).startswith("libQt6") for a, _ in members):
         sys.exit(f"{args.map} shows no Qt archive: is it the map of the program's link?")
+    taken = {(os.path.basename(a), m) for a, m in members} | \
+        {("", os.path.basename(o)) for o in objects}
+    matched = [e for e in record["attributions"]
+               if any(tuple(m) in taken for m in e["members"])]
+    attributed = {tuple(m) for e in record["attributions"] for m in e["members"]}
+    by_package, problems = sort_inputs(members, objects, os.path.dirname(args.map), args.qt,
+                                       attributed)
+    expected, known = read_ids(args.expect), {e["id"] for e in record["attributions"]}
+    matched_ids = {e["id"] for e in matched}
+    problems += [f"attribution {i}: expected ({args.expect}), but Qt has no such attribution"
+                 for i in sorted(expected - known)]
+    problems += [f"attribution {i}: expected ({args.expect}), but the link took in none of "
+                 "the code it covers" for i in sorted((expected & known) - matched_ids)]
+    if problems:
+        sys.exit("The notices of the program would be wrong:\n  " + "\n  ".join(problems))
+    for i in sorted(matched_ids - expected):
+        print(f"note: attribution {i} is matched too; {args.expect} does not name it yet",
+              file=sys.stderr)
 
     out = [
         "Third-party software in varnok.exe",
@@ -286,21 +378,18 @@ def notices(args):
         "its own licence, whose terms and notices follow.",
         "",
     ]
-    debian = record["qt"]["debianSource"]
     upstream = re.split(r"[+-]", debian["version"].split(":")[-1])[0]
     out.append(section(
         f"Qt {upstream} (qtbase) (LGPL-3.0-only)",
         ["Copyright (C) The Qt Company Ltd. and other contributors.",
          f"Built from Debian's source package {debian['package']} {debian['version']}.",
          "Qt is used under the GNU Lesser General Public License, version 3. Its",
-         "corresponding source is in the Debian archive under that package name and",
-         "version; the source of Varnok is offered with every release, so that the",
-         "program can be relinked with a modified Qt.",
+         "corresponding source, that Debian source package, comes with every",
+         f"release as {args.third_party_archive}, and the source of",
+         "Varnok with it, so that the program can be relinked with a modified Qt.",
          ""] + [t["text"].rstrip() + "\n" for t in record["qt"]["licenseTexts"]]))
 
-    for entry in record["attributions"]:
-        if not any(tuple(m) in members for m in entry["members"]):
-            continue
+    for entry in matched:
         lines = [entry["name"] + (f", version {entry['version']}" if entry["version"] else ""),
                  f"Part of Qt's source: {entry['source']}"]
         if entry["homepage"]:
@@ -321,7 +410,7 @@ def notices(args):
              "",
              font_copyright.rstrip()]))
 
-    out += toolchain_sections(archives)
+    out += toolchain_sections(by_package)
     with open(args.out, "w", encoding="utf-8", newline="\r\n") as f:
         f.write("\n".join(out))
 
@@ -334,8 +423,12 @@ def main():
     c.add_argument("--build", required=True)
     c.add_argument("--out", required=True)
     n = sub.add_parser("notices")
-    n.add_argument("--attribution", required=True)
+    n.add_argument("--qt", required=True, help="the prefix of the Qt the program was linked with")
     n.add_argument("--map", required=True)
+    n.add_argument("--expect", required=True,
+                   help="the ids of the attributions the link must match, one a line")
+    n.add_argument("--third-party-archive", required=True,
+                   help="the name of the release's archive of Qt's source")
     n.add_argument("--font", help="a font file the program carries")
     n.add_argument("--font-copyright", help="its Debian copyright record")
     n.add_argument("--out", required=True)

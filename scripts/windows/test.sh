@@ -19,6 +19,11 @@ bash scripts/deps.sh
 packages=(wine nsis unzip googletest g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build python3-pefile)
 bash scripts/install-packages.sh "${packages[@]}"
 
+# The program is built with the commit's time, as the packages are: the
+# source archive's test holds the build of the unpacked archive to its bytes.
+SOURCE_DATE_EPOCH=$(bash scripts/windows/source_date.sh "$build")
+export SOURCE_DATE_EPOCH
+
 qt=$(bash scripts/windows/build-qt.sh | tail -n 1)
 [ -f "$qt/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "No Qt for Windows in '$qt'" >&2; exit 1; }
 
