@@ -151,6 +151,21 @@ snapshot() {
   registry "$key"
   (cd "$menu" && find . | sort && find . -type f -exec sha256sum {} + | sort)
 }
+# Whether the install is still the snapshot $1. A Wine started while the
+# machine is busy now and then answers a registry query with nothing, so a
+# difference counts once it is still there a few seconds later (the program
+# may still be running, so Wine's server is not waited for); what an installer
+# really changed stays changed. Prints the difference.
+unchanged() {
+  local now
+  now=$(snapshot)
+  [[ $now == "$1" ]] && return 0
+  sleep 3
+  now=$(snapshot)
+  [[ $now == "$1" ]] && return 0
+  diff <(echo "$1") <(echo "$now") >&2 || true
+  return 1
+}
 # Whether the Start-menu shortcut leads to the Windows path $1.
 shortcut_leads_to() {
   python3 - "$menu/Varnok.lnk" "$1" <<'PY'
@@ -273,7 +288,7 @@ for row in "${failing[@]}"; do
   code=0
   wine "$installer" "${arguments[@]}" || code=$?
   [[ $code == "$expected" ]] || fail "$why: the install ended with $code, not $expected"
-  [[ $(snapshot) == "$earlier" ]] || fail "$why: the earlier install changed"
+  unchanged "$earlier" || fail "$why: the earlier install changed"
   if [[ $target != - && $holds == - ]]; then
     [[ ! -e $target ]] || fail "$why: the install made ${target#"$WINEPREFIX/"}"
   elif [[ $target != - ]]; then
@@ -297,7 +312,7 @@ fi
 code=0
 wait "$setup" || code=$?
 [[ $code == 1 ]] || fail "a cancelled install ended with $code, not 1"
-[[ $(snapshot) == "$earlier" ]] || fail "a cancelled install changed the install"
+unchanged "$earlier" || fail "a cancelled install changed the install"
 
 # While the installed program runs, neither the installer nor the
 # uninstaller changes anything, and both say so in their exit code. The
@@ -309,11 +324,11 @@ installed=$(snapshot)
 code=0
 wine "$installer" /S || code=$?
 [[ $code == 3 ]] || fail "a silent install while Varnok runs ended with $code, not 3"
-[[ $(snapshot) == "$installed" ]] || fail "a silent install while Varnok runs changed the install"
+unchanged "$installed" || fail "a silent install while Varnok runs changed the install"
 code=0
 wine "$folder/Uninstall.exe" /S "_?=$chosen" || code=$?
 [[ $code == 3 ]] || fail "a silent uninstall while Varnok runs ended with $code, not 3"
-[[ $(snapshot) == "$installed" ]] || fail "a silent uninstall while Varnok runs changed the install"
+unchanged "$installed" || fail "a silent uninstall while Varnok runs changed the install"
 wineserver -k
 wait "$program" 2>/dev/null || true
 wineserver --wait
@@ -322,7 +337,7 @@ wineserver --wait
 wine reg add "$key" /v DisplayVersion /d 99.0.0.0 /f >/dev/null 2>&1
 newer=$(snapshot)
 [[ $(exit_code "$installer" /S) == 4 ]] || fail "a silent install over a newer version did not end with 4"
-[[ $(snapshot) == "$newer" ]] || fail "a silent install over a newer version changed the install"
+unchanged "$newer" || fail "a silent install over a newer version changed the install"
 wine reg add "$key" /v DisplayVersion /d "$version" /f >/dev/null 2>&1
 
 # An install that an older installer put outside the profile moves to the
