@@ -20,11 +20,13 @@ cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
 jobs=$(nproc)
 
 # Everything that changes what gets built goes into the folder's name: the
-# version, these flags, the toolchain file's settings (not its comments) and
-# the recipe's own version, which counts changes made below (2: the prefix
-# holds what the notices of the Windows packages are made from; 3: no build
-# path is compiled in; 4: the prefix keeps the Debian source packages it was
-# built from, with their exact versions).
+# version, these flags, the toolchain file's settings (not its comments), the
+# exact Debian versions of the cross toolchain and of the host Qt whose moc and
+# rcc serve the build (and whose source package is the one built), and the
+# recipe's own version, which counts changes made below (2: the prefix holds
+# what the notices of the Windows packages are made from; 3: no build path is
+# compiled in; 4: the prefix keeps the Debian source packages it was built
+# from, with their exact versions; 5: Qt's own time, not the caller's).
 configure_flags=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
@@ -51,10 +53,30 @@ configure_flags=(
   # so no path of this machine ends up in varnok.exe.
   -DFEATURE_relocatable=ON
 )
+packages=(
+  # the cross compiler and the tools the build runs on this machine
+  g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build perl python3
+  # the host Qt of the same version: moc, rcc, uic and their CMake packages
+  qt6-base-dev qt6-base-dev-tools
+  # apt-get source unpacks with dpkg-source
+  dpkg-dev xz-utils
+  # the font varnok.exe carries, whose source is kept with Qt's
+  fonts-comfortaa
+)
+bash "$repo/scripts/install-packages.sh" "${packages[@]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
 toolchain_file="$repo/cmake/mingw-w64-x86_64.cmake"
-recipe=4
+recipe=5
+# The packages whose files end up in Qt's bytes: the cross compiler, its
+# binutils and runtime, and the host Qt's tools, whose version also names the
+# source package built (and so Qt's time, below).
+toolchain_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime
+  binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev qt6-base-dev qt6-base-dev-tools)
 flags_hash=$( { echo "$qt_version"; echo "recipe $recipe"; printf '%s\n' "${configure_flags[@]}"
-  grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$toolchain_file"; } |
+  grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$toolchain_file"
+  dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}"; } |
   sha256sum | cut -c1-10)
 name=qt-$qt_version-mingw64-static-$flags_hash
 # VARNOK_QT_SOURCE names a folder of Debian source packages to build Qt from,
@@ -81,19 +103,6 @@ if [ -f "$stamp" ]; then
   exit 0
 fi
 
-packages=(
-  # the cross compiler and the tools the build runs on this machine
-  g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build perl python3
-  # the host Qt of the same version: moc, rcc, uic and their CMake packages
-  qt6-base-dev qt6-base-dev-tools
-  # apt-get source unpacks with dpkg-source
-  dpkg-dev xz-utils
-  # the font varnok.exe carries, whose source is kept with Qt's
-  fonts-comfortaa
-)
-bash "$repo/scripts/install-packages.sh" "${packages[@]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 case "$host_version" in
@@ -211,6 +220,14 @@ fi
 # prefix keeps its own copy: the installed Qt does not depend on where this repo is.
 mkdir -p "$prefix/lib/cmake/varnok"
 cp "$toolchain_file" "$prefix/lib/cmake/varnok/"
+
+# rcc stamps the resources it compiles into Qt's libraries (the style's and
+# the message boxes' pictures) with SOURCE_DATE_EPOCH. Qt takes its own time,
+# that of the source package's newest changelog entry, whatever the caller
+# exported (or not): a Qt in a cache of the same name is the same bytes on
+# every machine, whichever build filled the cache.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)
+export SOURCE_DATE_EPOCH
 
 # __FILE__ names the source and build folders as "qtbase" and "qtbase-build".
 prefix_map="-ffile-prefix-map=$source_dir=qtbase -ffile-prefix-map=$work/build=qtbase-build"
