@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Builds the Windows program here, on Debian, and packs it for Windows users:
-#   scripts/windows/build.sh [BUILD_DIR]        (BUILD_DIR defaults to build-win)
+#   scripts/windows/build.sh [--dev] [BUILD_DIR]   (BUILD_DIR defaults to build-win)
 # gives BUILD_DIR/window/varnok.exe, BUILD_DIR/tools/calc-jsonl.exe, the
 # per-user installer BUILD_DIR/varnok-<version>-win64.exe,
 # BUILD_DIR/varnok-<version>-win64.zip, which holds the stripped varnok.exe
@@ -11,7 +11,14 @@
 # BUILD_DIR/varnok-<version>-src.tar.gz, with the Debian source packages of
 # the Qt inside, BUILD_DIR/varnok-<version>-third-party-src.tar. All of them
 # are the same bytes whenever the same commit is built: times inside are the
-# commit's (SOURCE_DATE_EPOCH, taken from the commit unless it is set).
+# commit's (SOURCE_DATE_EPOCH is always the commit's time; one exported that
+# differs is named and not used).
+# A release is the commit as it is: a tree with changes that are not
+# committed, or with files git does not know that are not ignored, is
+# refused, since the program would be built from the tree and its source
+# archive from the commit. --dev builds such a tree all the same, with a
+# warning, for trying out: the program, the installer and the ZIP, and no
+# source archive.
 # In an unpacked source archive, which has no git, the commit's time comes
 # from the archive, and its source archive is the one it was unpacked from.
 # The static Qt for Windows is built first if it is not in the cache yet
@@ -20,7 +27,32 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
+release=1
+if [ "${1:-}" = --dev ]; then
+  release=0
+  shift
+fi
+[ $# -le 1 ] && [[ ${1:-} != -* ]] || { echo "usage: $0 [--dev] [BUILD_DIR]" >&2; exit 2; }
 build=${1:-build-win}
+
+# Says what in the tree is not the commit's, and stops a release there.
+check_tree() {
+  local changes
+  changes=$(bash scripts/windows/tree_changes.sh "$build")
+  [ -n "$changes" ] || return 0
+  if ((release)); then
+    echo "The tree differs from commit $(git rev-parse --short HEAD), and a release is built" \
+      "from the commit as it is:" >&2
+    echo "$changes" >&2
+    echo "Commit them, or stash or remove them; or build for trying out with --dev," \
+      "which makes no source archive." >&2
+    exit 1
+  fi
+  echo "warning: a development build of a tree that differs from commit" \
+    "$(git rev-parse --short HEAD); its packages are not a release:" >&2
+  echo "$changes" >&2
+}
+check_tree
 
 # Besides what build-qt.sh installs: the build machine's Qt Svg for the
 # picture renderer, its compiler for the generators, the JSON library of
@@ -48,8 +80,16 @@ cmake --build "$build" --target varnok varnok_notices calc-jsonl
 (cd "$build" && cpack -G "NSIS;ZIP" > /dev/null)
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-archives=$(bash packaging/windows/source_archive.sh "$build" "$version" "$qt")
-mapfile -t sources <<< "$archives"
+sources=()
+if ((release)); then
+  # Qt's build gave time enough to change a file: the tree is looked at again.
+  check_tree
+  archives=$(bash packaging/windows/source_archive.sh "$build" "$version" "$qt")
+  mapfile -t sources <<< "$archives"
+else
+  # No source archive of an earlier build stays beside packages it is not the source of.
+  rm -f "$build/varnok-$version-src.tar.gz" "$build/varnok-$version-third-party-src.tar"
+fi
 for file in "$build/window/varnok.exe" "$build/tools/calc-jsonl.exe" \
   "$build/varnok-$version-win64.exe" "$build/varnok-$version-win64.zip" "${sources[@]}"; do
   [ -f "$file" ] || { echo "$file was not made" >&2; exit 1; }

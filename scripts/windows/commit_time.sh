@@ -20,6 +20,6 @@ elif [ -f "$repo/SOURCE_DATE_EPOCH" ]; then
   echo "$time"
 else
   echo "$repo is neither a git checkout nor an unpacked source archive (no SOURCE_DATE_EPOCH file):" \
-    "the commit's time is unknown; set SOURCE_DATE_EPOCH to it" >&2
+    "the commit's time is unknown; write it, in seconds since 1970, into $repo/SOURCE_DATE_EPOCH" >&2
   exit 1
 fi
