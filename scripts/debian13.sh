@@ -10,26 +10,41 @@
 #                                    (e.g. "bash" for a look around)
 #
 # The root is made once, with this tree's scripts/deps.sh run inside it, and
-# kept in $VARNOK_CACHE (default ~/.cache/varnok) as debian13-root-<hash>; the
-# hash covers the recipe below and the package lists, so a changed list makes
-# a new root and the old one is removed. A root is made under a temporary
-# name and renamed when complete, so an interrupted run leaves nothing that a
-# later run would take for a root.
+# kept in $VARNOK_CACHE (default $XDG_CACHE_HOME/varnok, or ~/.cache/varnok;
+# a relative path is taken from the calling folder) as debian13-root-<hash>;
+# the hash covers the recipe below and the package lists, so a changed list
+# makes a new root and the old one is removed, once no run uses it. A root is
+# made under a temporary name and renamed when complete, so an interrupted
+# run leaves nothing that a later run would take for a root.
 #
 # The root itself is never written: each run sees it through an overlay whose
-# changes live in memory, with its own /tmp, process and network namespaces
-# (so Xvfb's display numbers never meet the host's, and every process the
+# changes live in memory, with its own /tmp and its own mount, process,
+# network, IPC and host-name namespaces (so Xvfb's display numbers never meet
+# the host's, and every process, shared memory segment and semaphore the
 # tests leave behind ends with the run). This tree is mounted at the same
 # path, and the compiler cache (ccache) is kept in $VARNOK_CACHE/ccache-debian13,
 # which makes a second build quick. Needs root (or sudo), unshare and
 # mmdebstrap; runs as the calling user inside.
+#
+# Locks, in $VARNOK_CACHE: debian13-root.lock is held alone while a root is
+# made or old roots are removed, and each root's own debian13-root-<hash>.lock
+# is held shared by every run that uses that root, for as long as any process
+# of the run lives; a root is removed only with its own lock held alone.
+# debian13-root.current names the root made last: the others are old.
 # The hooks and the inner scripts below expand their variables in their own shells.
 # shellcheck disable=SC2016
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cache=${VARNOK_CACHE:-$HOME/.cache/varnok}
+cache=${VARNOK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnok}
+# A relative path is the caller's: taken here, before anything changes folder.
+case $cache in
+  /*) ;;
+  *) cache=$PWD/$cache ;;
+esac
 
 if [ "$(id -u)" -ne 0 ]; then
+  # Made as the user, so that the user's cache folder is not root's.
+  mkdir -p "$cache"
   exec sudo VARNOK_CACHE="$cache" VARNOK_AS="$(id -u):$(id -g)" bash "$0" "$@"
 fi
 as=${VARNOK_AS:-0:0}
@@ -51,9 +66,43 @@ hash=$( {
 } | sha256sum | cut -c1-10)
 root=$cache/debian13-root-$hash
 
+current=$cache/debian13-root.current
+
+# Removes the roots that no run uses, other than the ones named, each with its
+# lock, its log and what an interrupted making left. Only with
+# debian13-root.lock held: runs take a root's lock only while holding it too,
+# so a root whose lock is free now stays free until it is gone.
+remove_roots_but() {
+  local entry old kept
+  declare -A seen=()
+  for entry in "$cache"/debian13-root-*; do
+    [ -e "$entry" ] || continue
+    old=${entry%.partial}
+    old=${old%.log}
+    old=${old%.lock}
+    [ -z "${seen[$old]:-}" ] || continue
+    seen[$old]=1
+    for kept in "$@"; do
+      [ "$old" != "$kept" ] || continue 2
+    done
+    if [ -d "$old" ]; then
+      exec 7>>"$old.lock"
+      if ! flock --nonblock --exclusive 7; then
+        echo "Keeping the old root $old while a run uses it; the last run to use it removes it"
+        exec 7>&-
+        continue
+      fi
+    fi
+    # never past a mount point into the machine's own files
+    rm -rf --one-file-system "$old" "$old.partial"
+    rm -f "$old.log" "$old.lock"
+    exec 7>&-
+  done
+}
+
 mkdir -p "$cache"
 # One run at a time makes the root; the others wait for it.
-exec 9>"$cache/debian13-root.lock"
+exec 9>>"$cache/debian13-root.lock"
 flock 9
 if [ ! -d "$root" ]; then
   # What an interrupted run left; never past a mount point into the machine's own files.
@@ -80,17 +129,25 @@ if [ ! -d "$root" ]; then
     exit 1
   }
   mv "$root.partial" "$root"
+  basename "$root" > "$current"
   echo "Made the Debian 13 root in $((SECONDS - started)) s"
-  # Roots of earlier recipes.
-  for old in "$cache"/debian13-root-*; do
-    [ "$old" = "$root" ] || [ "$old" = "$root.log" ] || rm -rf --one-file-system "$old"
-  done
 fi
+[ -s "$current" ] || basename "$root" > "$current"
+# This run's hold on its root, kept by every process of the run.
+exec 8>>"$root.lock"
+flock --shared 8
+remove_roots_but "$root" "$cache/$(cat "$current")"
 flock -u 9
 
 ccache_dir=$cache/ccache-debian13
+# The cache folder may be a link (to another disk, say), but what root changes
+# the owner of must be a folder of this cache, not wherever a link points.
+if [ -L "$ccache_dir" ]; then
+  echo "$ccache_dir is a symbolic link; the compiler cache must be a folder of its own there" >&2
+  exit 1
+fi
 mkdir -p "$ccache_dir"
-[ "$as" = 0:0 ] || chown "$as" "$ccache_dir"
+[ "$as" = 0:0 ] || chown -h "$as" "$ccache_dir"
 # A worktree keeps its git data outside the tree; reuse reads it through git.
 git_dir=$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
 
@@ -106,12 +163,24 @@ if [ $# -eq 0 ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Everything below runs in new mount, process and network namespaces: the
-# mounts and every process go away with it, however the run ends.
+# At the end the run lets go of its root, and removes it when a newer root
+# has been made meanwhile and no other run uses it; it does not wait while
+# another run makes a root (that run removes old roots itself).
+finish() {
+  rm -rf "$work"
+  exec 8>&-
+  if flock --nonblock 9; then
+    remove_roots_but "$cache/$(cat "$current")"
+  fi
+}
+trap finish EXIT
+# Everything below runs in new mount, process, network, IPC and UTS
+# namespaces: the mounts, every process and every IPC object go away with it,
+# however the run ends. Its processes keep the root's lock (8), not the
+# making lock (9).
 export VARNOK_ROOT=$root VARNOK_WORK=$work VARNOK_REPO=$repo VARNOK_GIT_DIR=$git_dir \
   VARNOK_CCACHE_DIR=$ccache_dir VARNOK_RUN_AS=$as
-unshare --mount --pid --net --fork --kill-child bash -c '
+unshare --mount --pid --net --ipc --uts --fork --kill-child bash -c '
   set -euo pipefail
   mount -t tmpfs -o mode=755 varnok "$VARNOK_WORK"
   mkdir "$VARNOK_WORK"/{upper,overlay,root}
@@ -140,4 +209,4 @@ unshare --mount --pid --net --fork --kill-child bash -c '
     CCACHE_DIR=/var/cache/varnok-ccache CCACHE_BASEDIR="$VARNOK_REPO" CCACHE_NOHASHDIR=1 \
     CCACHE_MAXSIZE=2G \
     bash -c "cd \"\$1\" && shift && exec \"\$@\"" bash "$VARNOK_REPO" "$@"
-' bash "$@"
+' bash "$@" 9>&-
