@@ -4,8 +4,8 @@
 
 # Checks that the packages are reproducible: clones the last commit twice,
 # into folders of different names and depths, builds in each as the README
-# says, with SOURCE_DATE_EPOCH set to the commit's time, and compares the
-# bytes. By hand, not in CI: each build starts from nothing.
+# says, which gives the builds the commit's time (SOURCE_DATE_EPOCH), and
+# compares the bytes. By hand, not in CI: each build starts from nothing.
 #   scripts/reproducible.sh [deb|exe]...    (both when none is named)
 # deb: the Debian package, made with the README's Install commands.
 # exe: varnok.exe, the installer, the ZIP and the source archives, made by
@@ -34,15 +34,13 @@ for clone in "${clones[@]}"; do
   mkdir -p "$(dirname "$clone")"
   git clone --quiet --no-local "$repo" "$clone"
 done
-SOURCE_DATE_EPOCH=$(git -C "${clones[0]}" log -1 --format=%ct)
-export SOURCE_DATE_EPOCH
-echo "Commit $(git -C "${clones[0]}" rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+echo "Commit $(git -C "${clones[0]}" rev-parse --short HEAD), SOURCE_DATE_EPOCH=$(git -C "${clones[0]}" log -1 --format=%ct)"
 
 build_deb() {
   cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DVARNOK_BENCH=OFF -DVARNOK_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
-  cmake --build build-pkg -j"$(nproc)" > /dev/null
-  (cd build-pkg && cpack -G DEB > /dev/null)
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) cmake --build build-pkg -j"$(nproc)" > /dev/null
+  (cd build-pkg && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) cpack -G DEB > /dev/null)
   ls build-pkg/varnok_*.deb
 }
 

@@ -32,7 +32,10 @@ if [ "${1:-}" = --dev ]; then
   release=0
   shift
 fi
-[ $# -le 1 ] && [[ ${1:-} != -* ]] || { echo "usage: $0 [--dev] [BUILD_DIR]" >&2; exit 2; }
+if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
+  echo "usage: $0 [--dev] [BUILD_DIR]" >&2
+  exit 2
+fi
 build=${1:-build-win}
 
 # Says what in the tree is not the commit's, and stops a release there.
