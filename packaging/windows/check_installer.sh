@@ -88,7 +88,7 @@ menu_before=$(cd "$menu" && find . | sort)
 [[ $(exit_code "$installer" /S) == 0 ]] || fail "the install over it failed"
 [[ $(names_in "$folder") == "$installed_files" ]] || fail "the chosen folder holds '$(names_in "$folder")'"
 # The record names every file the install put there but itself.
-recorded=$(tail -n +2 "$folder/varnok-files.txt" 2>/dev/null | tr -d '\r' | sort | tr '\n' ' ')
+recorded=$( (tail -n +2 "$folder/varnok-files.txt" 2>/dev/null || true) | tr -d '\r' | sort | tr '\n' ' ')
 [[ $recorded == "COPYING.txt THIRD-PARTY-NOTICES.txt Uninstall.exe varnok.exe " ]] ||
   fail "the install's record names '$recorded'"
 [[ ! -e $default_folder ]] || fail "the second install went to the default folder too"
@@ -159,7 +159,7 @@ failing=(
   "varnok.exe held open by another program|held|/S|2|unheld|$folder|="
   "a folder in the place of the Start-menu shortcut|shortcut-folder|/S|2|shortcut-file|$folder|="
   "a folder in the place of an installed file|copying-folder|/S|2|copying-file|$folder|="
-  "a move to a folder that cannot be made, a file being in its way|blocker|/S /D=$profile\\Blocker\\Varnok|2|no-blocker|$users/Blocker|"
+  "a move to a folder that cannot be made, a file being in its way|blocker|/S /D=$profile\\Blocker\\Varnok|2|no-blocker|$users/Blocker|="
   "a folder outside the profile|-|/S /D=C:\\Apps\\Varnok|6|-|$WINEPREFIX/drive_c/Apps|"
   "a folder beside the profile whose name begins with the profile's|-|/S /D=${profile}2\\Varnok|6|-|${users}2|"
   "a folder that leaves the profile by ..|-|/S /D=$profile\\..\\Public\\Varnok|6|-|$WINEPREFIX/drive_c/users/Public/Varnok|"

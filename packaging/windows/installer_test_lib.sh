@@ -193,7 +193,7 @@ short_name() {
 }
 # The names in the folder $1, sorted, each followed by a space.
 names_in() {
-  (cd "$1" 2>/dev/null && ls -A | sort | tr '\n' ' ')
+  (cd "$1" 2>/dev/null && ls -A | sort | tr '\n' ' ') || true
 }
 # Whether the Start-menu shortcut leads to the Windows path $1.
 shortcut_leads_to() {
