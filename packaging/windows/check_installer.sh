@@ -8,69 +8,32 @@
 #   which name Qt, its licence and every bundled library the link took in;
 # - the installer carries version information;
 # - a silent install (/S) into a chosen folder, and again without naming one,
-#   leaves one program in that folder, one complete Apps & features entry in
-#   HKCU and one Start-menu shortcut to it;
+#   leaves one program in that folder with our record of its files, one
+#   complete Apps & features entry in HKCU and one Start-menu shortcut to it;
 # - an install that fails (a file in use, a folder in the way, a folder it
-#   cannot make) ends with 2 and leaves the earlier install as it was, and a
-#   folder outside the user's profile is refused with 6 before anything is
-#   written; a cancelled install ends with 1;
-# - while the installed program runs, a silent install and a silent uninstall
-#   change nothing and fail with exit code 3;
+#   cannot make) ends with 2 and leaves the earlier install as it was; a
+#   folder outside the user's profile, also by a link, is refused with 6, one
+#   that is not Varnok's own with 7, and a command line that NSIS would read
+#   otherwise than meant with 2, before anything is written; a cancelled
+#   install ends with 1;
+# - while the installed program runs, here or in another session, a silent
+#   install and a silent uninstall change nothing and fail with exit code 3;
 # - a silent install over a newer version changes nothing and fails with 4;
-# - an install that an older installer put outside the profile moves to the
-#   default folder;
-# - once the program is closed, the silent uninstall removes everything.
-# Wine runs every program as the same user, so the refusal of a system
-# account (exit code 5) cannot be tried here.
-# Skips itself (exit 77) when Wine, Xvfb or xdotool is missing.
+# - a silent install told a folder with a space moves the install there; an
+#   install the entry names by its short name is the same folder by its long
+#   one; an install that an older installer put outside the profile moves to
+#   the default folder;
+# - once the program is closed, the silent uninstall removes what the install
+#   recorded, and leaves the folder when it holds a file of the user's.
+# Wine runs every program as the same user in one session, so the refusal of
+# a system account (exit code 5) cannot be tried here, and another session
+# is stood for by its running mark. What a killed install leaves is tried by
+# check_installer_recovery.sh.
+# Skips itself (exit 77) when Wine, Xvfb, xdotool or NSIS is missing.
 # Usage: check_installer.sh CPACK CPACK_CONFIG VERSION
 set -euo pipefail
 
-[[ $# -eq 3 ]] || {
-  echo "usage: $0 CPACK CPACK_CONFIG VERSION" >&2
-  exit 2
-}
-cpack=$1
-config=$2
-version=$3
-
-for tool in wine wineserver xvfb-run xdotool unzip python3 makensis; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIPPED: $tool is not installed" >&2
-    exit 77
-  }
-done
-# The program needs an X display; the rest runs inside the same one.
-[[ -n ${DISPLAY:-} ]] || exec xvfb-run -a bash "$0" "$@"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-# No menu entries on this machine from the test's Start menu.
-export WINEDLLOVERRIDES=winemenubuilder.exe=d
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$cpack" -G "NSIS;ZIP" --config "$config" -B "$work" >"$work/cpack.log" 2>&1 || {
-  cat "$work/cpack.log" >&2
-  echo "FAIL: cpack could not build the packages" >&2
-  exit 1
-}
-installer=$work/varnok-$version-win64.exe
-zip=$work/varnok-$version-win64.zip
-[[ -f $installer && -f $zip ]] || {
-  ls -l "$work" >&2
-  echo "FAIL: expected varnok-$version-win64.exe and .zip" >&2
-  exit 1
-}
+source "$(dirname "$0")/installer_test_lib.sh"
 
 map=$(dirname "$config")/varnok.map
 [[ -f $map ]] || fail "no link map of varnok.exe at $map"
@@ -112,38 +75,6 @@ if wrong:
     sys.exit(f"unexpected: {wrong}")
 PY
 
-wineboot --init >/dev/null 2>&1
-wineserver --wait
-user=$(id -un)
-users=$WINEPREFIX/drive_c/users/$user
-profile="C:\\users\\$user"
-default_folder=$users/AppData/Local/Programs/Varnok
-menu=$users/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
-uninstall_keys='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-key="$uninstall_keys\\Varnok"
-machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnok'
-# NSIS takes /D= only unquoted, and Wine quotes an argument with a space.
-chosen="$profile\\Apps\\Varnok"
-folder=$users/Apps/Varnok
-# A Windows path as an extended regular expression.
-pattern() {
-  sed 's/[\\.]/\\&/g' <<<"$1"
-}
-chosen_pattern=$(pattern "$chosen")
-# A key's values, or nothing when there is no such key (reg says so on stdout).
-registry() {
-  local values
-  if values=$(wine reg query "$@" 2>/dev/null); then
-    tr -d '\r' <<<"$values"
-  fi
-}
-# Runs a Windows program and prints its exit code.
-exit_code() {
-  local code=0
-  wine "$@" || code=$?
-  wineserver --wait
-  echo "$code"
-}
 # What an install consists of: its folder with its files' checksums, its
 # entry, the Start menu with its shortcut's checksum.
 snapshot() {
@@ -151,47 +82,15 @@ snapshot() {
   registry "$key"
   (cd "$menu" && find . | sort && find . -type f -exec sha256sum {} + | sort)
 }
-# Whether the install is still the snapshot $1. A Wine started while the
-# machine is busy now and then answers a registry query with nothing, so a
-# difference counts once it is still there a few seconds later (the program
-# may still be running, so Wine's server is not waited for); what an installer
-# really changed stays changed. Prints the difference.
-unchanged() {
-  local now
-  now=$(snapshot)
-  [[ $now == "$1" ]] && return 0
-  sleep 3
-  now=$(snapshot)
-  [[ $now == "$1" ]] && return 0
-  diff <(echo "$1") <(echo "$now") >&2 || true
-  return 1
-}
-# Whether the Start-menu shortcut leads to the Windows path $1.
-shortcut_leads_to() {
-  python3 - "$menu/Varnok.lnk" "$1" <<'PY'
-import sys
-link = open(sys.argv[1], "rb").read().lower()
-target = sys.argv[2].lower()
-sys.exit(0 if target.encode() in link or target.encode("utf-16-le") in link else 1)
-PY
-}
-# The first shown window whose name matches $1 other than the window $2,
-# within 30 s.
-window_named() {
-  local window
-  for _ in $(seq 1 60); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | head -n 1) && [[ -n $window ]] && break
-    sleep 0.5
-  done
-  echo "$window"
-}
 menu_before=$(cd "$menu" && find . | sort)
 
 [[ $(exit_code "$installer" /S "/D=$chosen") == 0 ]] || fail "the install into a chosen folder failed"
 [[ $(exit_code "$installer" /S) == 0 ]] || fail "the install over it failed"
-for file in varnok.exe Uninstall.exe COPYING.txt THIRD-PARTY-NOTICES.txt; do
-  [[ -f $folder/$file ]] || fail "the install did not put $file into the chosen folder"
-done
+[[ $(names_in "$folder") == "$installed_files" ]] || fail "the chosen folder holds '$(names_in "$folder")'"
+# The record names every file the install put there but itself.
+recorded=$( (tail -n +2 "$folder/varnok-files.txt" 2>/dev/null || true) | tr -d '\r' | sort | tr '\n' ' ')
+[[ $recorded == "COPYING.txt THIRD-PARTY-NOTICES.txt Uninstall.exe varnok.exe " ]] ||
+  fail "the install's record names '$recorded'"
 [[ ! -e $default_folder ]] || fail "the second install went to the default folder too"
 entries=$(registry "$uninstall_keys" /s | grep -cE 'DisplayName +REG_SZ +Varnok$' || true)
 [[ $entries == 1 ]] || fail "$entries Apps & features entries for Varnok, not one"
@@ -225,75 +124,73 @@ for file in varnok.exe COPYING.txt THIRD-PARTY-NOTICES.txt; do
   printf earlier >>"$folder/$file"
 done
 cp "$menu/Varnok.lnk" "$work/Varnok.lnk"
-# Holds a file open so that it cannot be moved or deleted, as a virus
-# scanner may, and says so with a file beside itself.
-cat >"$work/hold.nsi" <<'NSI'
-Unicode true
-Target amd64-unicode
-RequestExecutionLevel user
-SilentInstall silent
-OutFile hold.exe
-!include FileFunc.nsh
-Section
-  ${GetParameters} $1
-  FileOpen $0 $1 r
-  FileOpen $2 "$EXEDIR\held" w
-  FileClose $2
-  Sleep 120000
-SectionEnd
-NSI
-makensis -V1 "$work/hold.nsi" >/dev/null || fail "the helper that holds a file open could not be built"
-holder=
+other="another program's own"
 arrange() {
   case $1 in
-    held)
-      wine "$work/hold.exe" "$chosen\\varnok.exe" &
-      holder=$!
-      for _ in $(seq 1 60); do
-        [[ -e $work/held ]] && break
-        sleep 0.5
-      done
-      ;;
-    unheld)
-      kill "$holder" 2>/dev/null || true
-      wait "$holder" 2>/dev/null || true
-      rm -f "$work/held"
-      ;;
+    held) start_helper hold "$chosen\\varnok.exe" ;;
+    unheld) stop_helper ;;
     shortcut-folder) rm "$menu/Varnok.lnk" && mkdir "$menu/Varnok.lnk" ;;
     shortcut-file) rmdir "$menu/Varnok.lnk" && cp "$work/Varnok.lnk" "$menu/" ;;
+    copying-folder) mv "$folder/COPYING.txt" "$work/" && mkdir "$folder/COPYING.txt" ;;
+    copying-file) rmdir "$folder/COPYING.txt" && mv "$work/COPYING.txt" "$folder/" ;;
+    other-program)
+      mkdir -p "$users/Other/Tool"
+      for file in Uninstall.exe COPYING.txt; do echo "$other" >"$users/Other/Tool/$file"; done
+      ;;
+    no-other-program)
+      for file in Uninstall.exe COPYING.txt; do
+        [[ $(cat "$users/Other/Tool/$file") == "$other" ]] || fail "the other program's $file changed"
+      done
+      rm -r "$users/Other"
+      ;;
     varnok.exe-folder) mkdir -p "$users/Other/Varnok/varnok.exe" ;;
     no-varnok.exe-folder) rm -r "$users/Other" ;;
     blocker) touch "$users/Blocker" ;;
     no-blocker) rm "$users/Blocker" ;;
+    link-out) mkdir -p "$WINEPREFIX/drive_c/Tools" && ln -s "$WINEPREFIX/drive_c/Tools" "$users/Tools" ;;
+    no-link-out) rm "$users/Tools" && rm -r "$WINEPREFIX/drive_c/Tools" ;;
     -) ;;
   esac
 }
-# Why the run fails|set up|the installer's arguments|exit code|set back|the
-# folder it was told|what that holds afterwards (- for nothing at all).
+# Why the run fails|set up|the installer's command line after its name|exit
+# code|set back|a folder|what that holds afterwards (nothing: the folder is
+# not there; =: what it held before).
 failing=(
-  "varnok.exe held open by another program|held|/S|2|unheld|-|"
-  "a folder in the place of the Start-menu shortcut|shortcut-folder|/S|2|shortcut-file|-|"
-  "a move to a folder with a folder in the place of varnok.exe|varnok.exe-folder|/S /D=$profile\\Other\\Varnok|2|no-varnok.exe-folder|$users/Other/Varnok|varnok.exe"
-  "a move to a folder that cannot be made, a file being in its way|blocker|/S /D=$profile\\Blocker\\Varnok|2|no-blocker|-|"
-  "a folder outside the profile|-|/S /D=C:\\Apps\\Varnok|6|-|$WINEPREFIX/drive_c/Apps|-"
-  "a folder beside the profile whose name begins with the profile's|-|/S /D=${profile}2\\Varnok|6|-|${users}2|-"
-  "a folder that leaves the profile by ..|-|/S /D=$profile\\..\\Public\\Varnok|6|-|$WINEPREFIX/drive_c/users/Public/Varnok|-"
+  "varnok.exe held open by another program|held|/S|2|unheld|$folder|="
+  "a folder in the place of the Start-menu shortcut|shortcut-folder|/S|2|shortcut-file|$folder|="
+  "a folder in the place of an installed file|copying-folder|/S|2|copying-file|$folder|="
+  "a move to a folder that cannot be made, a file being in its way|blocker|/S /D=$profile\\Blocker\\Varnok|2|no-blocker|$users/Blocker|="
+  "a folder outside the profile|-|/S /D=C:\\Apps\\Varnok|6|-|$WINEPREFIX/drive_c/Apps|"
+  "a folder beside the profile whose name begins with the profile's|-|/S /D=${profile}2\\Varnok|6|-|${users}2|"
+  "a folder that leaves the profile by ..|-|/S /D=$profile\\..\\Public\\Varnok|6|-|$WINEPREFIX/drive_c/users/Public/Varnok|"
+  "a folder of the profile's that is a link to one outside it|link-out|/S /D=$profile\\Tools\\Varnok|6|no-link-out|$WINEPREFIX/drive_c/Tools|="
+  "another program's folder|other-program|/S /D=$profile\\Other\\Tool|7|no-other-program|$users/Other/Tool|="
+  "a folder with a folder named varnok.exe|varnok.exe-folder|/S /D=$profile\\Other\\Varnok|7|no-varnok.exe-folder|$users/Other/Varnok|="
+  "the profile itself|-|/S /D=$profile|7|-|$users|="
+  "the local application data folder itself|-|/S /D=$profile\\AppData\\Local|7|-|$users/AppData/Local|="
+  "its Programs folder itself|-|/S /D=$profile\\AppData\\Local\\Programs|7|-|$users/AppData/Local/Programs|="
+  "a quoted /D=|-|/S \"/D=$profile\\Apps\\Quoted\"|2|-|$users/Apps|="
+  "/d= in lower case|-|/S /d=$profile\\Apps\\Lower|2|-|$users/Apps|="
+  "/D without =|-|/S /D $profile\\Apps\\Spaced|2|-|$users/Apps|="
+  "/D= with nothing after it|-|/S /D=|2|-|$users/Apps|="
+  "an argument NSIS does not know|-|/S /DIR=$profile\\Apps\\Other|2|-|$users/Apps|="
 )
 for row in "${failing[@]}"; do
-  IFS='|' read -r why setup arguments expected setback target holds <<<"$row"
+  IFS='|' read -r why setup line expected setback target holds <<<"$row"
   arrange "$setup"
   earlier=$(snapshot)
-  read -ra arguments <<<"$arguments"
-  # No wineserver --wait: the program holding a file open is still running.
+  before=$(names_in "$target")
+  # Not waited for by Wine's server: a helper holding a file open still runs.
   code=0
-  wine "$installer" "${arguments[@]}" || code=$?
+  VARNOK_COMMAND="\"$(winepath -w "$installer")\" $line" wine "$work/run.exe" || code=$?
   [[ $code == "$expected" ]] || fail "$why: the install ended with $code, not $expected"
   unchanged "$earlier" || fail "$why: the earlier install changed"
-  if [[ $target != - && $holds == - ]]; then
+  if [[ $holds == = ]]; then
+    [[ $(names_in "$target") == "$before" ]] || fail "$why: ${target#"$WINEPREFIX/"} holds $(names_in "$target"), not $before"
+  else
     [[ ! -e $target ]] || fail "$why: the install made ${target#"$WINEPREFIX/"}"
-  elif [[ $target != - ]]; then
-    [[ $(ls -A "$target") == "$holds" ]] || fail "$why: ${target#"$WINEPREFIX/"} holds $(ls -A "$target" | tr '\n' ' ')"
   fi
+  [[ -z $(registry "$journal_key" /s) ]] || fail "$why: the installer's journal stayed"
   arrange "$setback"
 done
 
@@ -314,24 +211,31 @@ wait "$setup" || code=$?
 [[ $code == 1 ]] || fail "a cancelled install ended with $code, not 1"
 unchanged "$earlier" || fail "a cancelled install changed the install"
 
-# While the installed program runs, neither the installer nor the
+# While Varnok runs for this user, here or in another session (where it
+# holds its running mark in Global\ only), neither the installer nor the
 # uninstaller changes anything, and both say so in their exit code. The
 # uninstaller runs in place (_?=) here, so its own exit code is what we see.
-wine "$folder/varnok.exe" &
-program=$!
-[[ -n $(window_named '^Calculate Margin') ]] || fail "the installed program showed no window within 30 s"
-installed=$(snapshot)
-code=0
-wine "$installer" /S || code=$?
-[[ $code == 3 ]] || fail "a silent install while Varnok runs ended with $code, not 3"
-unchanged "$installed" || fail "a silent install while Varnok runs changed the install"
-code=0
-wine "$folder/Uninstall.exe" /S "_?=$chosen" || code=$?
-[[ $code == 3 ]] || fail "a silent uninstall while Varnok runs ended with $code, not 3"
-unchanged "$installed" || fail "a silent uninstall while Varnok runs changed the install"
-wineserver -k
-wait "$program" 2>/dev/null || true
-wineserver --wait
+for running in program mark; do
+  if [[ $running == program ]]; then
+    wine "$folder/varnok.exe" &
+    helper_pid=$!
+    [[ -n $(window_named '^Calculate Margin') ]] || fail "the installed program showed no window within 30 s"
+  else
+    start_helper mark
+  fi
+  installed=$(snapshot)
+  code=0
+  wine "$installer" /S || code=$?
+  [[ $code == 3 ]] || fail "a silent install while Varnok runs ($running) ended with $code, not 3"
+  unchanged "$installed" || fail "a silent install while Varnok runs ($running) changed the install"
+  code=0
+  wine "$folder/Uninstall.exe" /S "_?=$chosen" || code=$?
+  [[ $code == 3 ]] || fail "a silent uninstall while Varnok runs ($running) ended with $code, not 3"
+  unchanged "$installed" || fail "a silent uninstall while Varnok runs ($running) changed the install"
+  stop_helper
+  wineserver -k
+  wineserver --wait
+done
 
 # A silent install over a newer version leaves it alone.
 wine reg add "$key" /v DisplayVersion /d 99.0.0.0 /f >/dev/null 2>&1
@@ -340,33 +244,46 @@ newer=$(snapshot)
 unchanged "$newer" || fail "a silent install over a newer version changed the install"
 wine reg add "$key" /v DisplayVersion /d "$version" /f >/dev/null 2>&1
 
+# A silent install told another folder, spaces and all, moves the install
+# there; the earlier folder goes.
+spaced="$profile\\My Apps\\Varnok"
+[[ $(exit_code_of_line "$installer" "/S /D=$spaced") == 0 ]] || fail "the install into a folder with a space failed"
+[[ ! -e $folder ]] || fail "the move left ${folder#"$WINEPREFIX/"}: $(names_in "$folder")"
+folder="$users/My Apps/Varnok"
+complete_install "$folder" "$spaced" "the move to a folder with a space"
+
+# An earlier install that the entry names by its short name, without our
+# record (as an older installer left it), is the same folder as its long
+# name: the install stays in it, whole.
+short=$(short_name "$spaced")
+if [[ $short == "$spaced" || -z $short ]]; then
+  fail "Wine gave no short name for $spaced"
+else
+  wine reg add "$key" /v InstallLocation /d "$short" /f >/dev/null 2>&1
+  rm "$folder/varnok-files.txt"
+  [[ $(exit_code_of_line "$installer" "/S /D=$spaced") == 0 ]] ||
+    fail "the install into the entry's folder, named by its long name ($short), failed"
+  complete_install "$folder" "$spaced" "the install into the entry's folder by its long name"
+fi
+
 # An install that an older installer put outside the profile moves to the
 # default folder, whole, with the next install.
 mkdir -p "$WINEPREFIX/drive_c/Apps"
 mv "$folder" "$WINEPREFIX/drive_c/Apps/Varnok"
 wine reg add "$key" /v InstallLocation /d 'C:\Apps\Varnok' /f >/dev/null 2>&1
 [[ $(exit_code "$installer" /S) == 0 ]] || fail "the install over one outside the profile failed"
-[[ ! -e $WINEPREFIX/drive_c/Apps/Varnok ]] || fail "the move left C:\\Apps\\Varnok: $(ls -A "$WINEPREFIX/drive_c/Apps/Varnok")"
+[[ ! -e $WINEPREFIX/drive_c/Apps/Varnok ]] || fail "the move left C:\\Apps\\Varnok: $(names_in "$WINEPREFIX/drive_c/Apps/Varnok")"
 folder=$default_folder
-[[ $(cd "$folder" 2>/dev/null && ls -A | tr '\n' ' ') == "COPYING.txt THIRD-PARTY-NOTICES.txt Uninstall.exe varnok.exe " ]] ||
-  fail "the default folder holds '$(ls -A "$folder" | tr '\n' ' ')' after the move"
-# The copy the installer was packed from: each package strips its own, and
-# strip stamps the time into it.
-packed=("$work"/_CPack_Packages/*/NSIS/varnok-"$version"-win64/varnok.exe)
-cmp -s "${packed[0]}" "$folder/varnok.exe" || fail "the moved varnok.exe is not this version's"
-registry "$key" | grep -Eiq "^ +InstallLocation +REG_SZ +$(pattern "$profile\\AppData\\Local\\Programs\\Varnok")\$" ||
-  fail "the entry does not name the default folder after the move: $(registry "$key")"
-shortcut_leads_to "$profile\\AppData\\Local\\Programs\\Varnok\\varnok.exe" || fail "the shortcut does not lead to the moved varnok.exe"
+complete_install "$folder" "$profile\\AppData\\Local\\Programs\\Varnok" "the move from outside the profile"
 
-# The uninstaller runs on from a copy of itself: wineserver --wait waits for it.
+# The uninstaller removes what the install recorded, and the folder only when
+# nothing else is in it. It runs on from a copy of itself: wineserver --wait
+# waits for it.
+echo "the user's own" >"$folder/notes.txt"
 wine "$folder/Uninstall.exe" /S
 wineserver --wait
-[[ ! -e $folder ]] || fail "the uninstall left ${folder#"$WINEPREFIX/"}: $(ls "$folder" 2>&1)"
+[[ $(names_in "$folder") == "notes.txt " ]] || fail "the uninstall left '$(names_in "$folder")', not the user's notes.txt"
 [[ ! -e $menu/Varnok.lnk ]] || fail "the uninstall left the Start-menu shortcut"
 [[ -z $(registry "$key") ]] || fail "the uninstall left the Apps & features entry"
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "ZIP, notices, installer, upgrade in place, failed installs, refused folders, running program respected, move, uninstall as expected"
+finish "ZIP, notices, installer, upgrade in place, failed installs, refused folders and arguments, running program respected, moves, uninstall as expected"

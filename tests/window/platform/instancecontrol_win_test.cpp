@@ -236,21 +236,30 @@ void InstanceControlWinTest::namesCarryTheUserAndTheLayout() {
 void InstanceControlWinTest::runningMarkIsHeldUnderTheUsersName() {
   const QString user = CurrentUserSid();
   QVERIFY(!user.isEmpty());
-  // The installer looks for the program's mark by this name, and opens it so.
+  // The installer looks for the program's mark by these names, and opens it
+  // so: in this session, and in the namespace of all sessions, where an
+  // installer in another session of the same user finds it. (Wine has one
+  // session, but keeps the two namespaces apart.)
   const auto opened = [](const QString& name) {
     const HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, Wide(name).c_str());
     if (mark) CloseHandle(mark);
     return mark != nullptr;
   };
 
-  const QString ours = prefix_ + QStringLiteral(".Running.") + user;
-  QVERIFY(!opened(ours));
-  varnok::HoldRunningMark(prefix_);
-  QVERIFY(opened(ours));
-  QCOMPARE(SecurityOf(Wide(ours)), QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(user));
+  const QString name = prefix_.section(QLatin1Char('\\'), 1);  // without "Local\\"
+  const QString ours = name + QStringLiteral(".Running.") + user;
+  for (const QString& space : {QStringLiteral("Local\\"), QStringLiteral("Global\\")}) {
+    QVERIFY2(!opened(space + ours), qPrintable(space + ours));
+  }
+  varnok::HoldRunningMark(name);
+  for (const QString& space : {QStringLiteral("Local\\"), QStringLiteral("Global\\")}) {
+    QVERIFY2(opened(space + ours), qPrintable(space + ours));
+    QCOMPARE(SecurityOf(Wide(space + ours)), QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(user));
+  }
 
   varnok::HoldRunningMark();
   QVERIFY(opened(QStringLiteral("Local\\Varnok.Running.") + user));
+  QVERIFY(opened(QStringLiteral("Global\\Varnok.Running.") + user));
 }
 
 void InstanceControlWinTest::objectOfAnotherOwnerIsRefused() {
