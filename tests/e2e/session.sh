@@ -45,7 +45,7 @@ session_setup() {
         else
           session_tools kwin_wayland kwin_wayland_wrapper Xwayland
           # Without it KWin draws no frame, and centring would have none to count.
-          [[ -n $(find /usr/lib -path '*/plugins/org.kde.kdecoration*/breezedecoration.so' \
+          [[ -n $(find /usr/lib -path '*/plugins/org.kde.kdecoration[0-9]/*breeze*.so' \
             -print -quit) ]] || e2e_skip "KWin's Breeze decoration is not installed (kwin-style-breeze)"
         fi
         [[ -n $(find /usr/lib -path '*/qt6/plugins/platforms/libqwayland*' -print -quit) ]] ||
@@ -136,10 +136,10 @@ session_start_kwin() {
   SESSION_LOG=$XDG_RUNTIME_DIR/kwin.log
   SESSION_KEEPS_MINIMISED=1
   export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
-  # kwin_wayland carries a file capability (cap_sys_resource, to raise its
-  # own limits) that a container's bounding set may lack, and the kernel then
-  # refuses to start it ("Operation not permitted"). A plain copy starts; the
-  # wrapper, which starts KWin by name, finds it first on the PATH.
+  # kwin_wayland carries a file capability (cap_sys_resource in KWin 5.27,
+  # cap_sys_nice in 6.3) that a container's bounding set may lack, and the
+  # kernel then refuses to start it ("Operation not permitted"). A plain copy
+  # starts; the wrapper, which starts KWin by name, finds it first on the PATH.
   local bin=$XDG_RUNTIME_DIR/bin
   mkdir "$bin"
   cp "$(command -v kwin_wayland)" "$bin/"
