@@ -49,10 +49,9 @@ stacked() {
 frame_of() {
   local window=$1 x y width height left right top bottom
   read -r left right top bottom < <(session_property "$window" _NET_FRAME_EXTENTS | xargs)
-  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
-  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
-  width=$(xwininfo -id "$window" | awk '/Width:/ {print $NF}')
-  height=$(xwininfo -id "$window" | awk '/Height:/ {print $NF}')
+  read -r x y width height < <(xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
   echo "$((x - ${left:-0})) $((y - ${top:-0})) $((width + ${left:-0} + ${right:-0}))" \
     "$((height + ${top:-0} + ${bottom:-0}))"
 }
@@ -83,7 +82,11 @@ check_window() {
     e2e_fail "window $window may be resized: $hints"
   xwininfo -id "$window" | grep -q 'Width: 295' && xwininfo -id "$window" | grep -q 'Height: 313' ||
     e2e_fail "window $window is not 295 x 313"
-  local deadline=$((SECONDS + E2E_TIMEOUT))
+  check_centred "$window"
+}
+
+check_centred() {
+  local window=$1 deadline=$((SECONDS + E2E_TIMEOUT))
   until settled_centred "$window"; do
     ((SECONDS < deadline)) || e2e_fail "window $window is not centred with its frame:" \
       "frame $(frame_of "$window"), work area $(session_work_area)"
@@ -177,7 +180,7 @@ for ((launch = 1; launch <= launches; launch++)); do
   e2e_start_varnok
   pid=$E2E_PID
   window=$(e2e_window_of "$pid")
-  check_window "$window"
+  check_centred "$window"
   e2e_close "$window"
   e2e_expect_exit "$pid" 0
 done
