@@ -10,6 +10,7 @@
 
 #include "picture.h"
 #include "version.h"
+#include "windowframe.h"
 
 namespace varnok {
 namespace {
@@ -69,45 +70,44 @@ void TCalcMargin::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shown_) {
     shown_ = true;
-    CentreOnScreen();
-    // An X window manager adds its frame only once the window is mapped; it
-    // is known by the time the window is first exposed, or moved to make
-    // room for it.
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    QWindow* window = windowHandle();
+    CentreOnScreen(KnownFrame(window).value_or(QMargins()));
+    if (window != nullptr) {
+      connect(new TFrameWatch(window, this), &TFrameWatch::changed, this,
+              &TCalcMargin::FollowFrame);
+    }
     FormShow();
   }
 }
 
-void TCalcMargin::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  CentreOnceFramed();
-}
-
-bool TCalcMargin::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle()) CentreOnceFramed();
-  return QWidget::eventFilter(watched, event);
-}
-
-void TCalcMargin::CentreOnceFramed() {
-  QWindow* window = windowHandle();
-  // The widget's own idea of its frame is brought up to date only when the
-  // window moves; the platform window knows the frame as soon as it is told.
-  if (!shown_ || framed_ || window == nullptr || window->frameMargins().isNull()) return;
+void TCalcMargin::FollowFrame() {
+  const std::optional<QMargins> frame = KnownFrame(windowHandle());
+  if (!frame || *frame == centredFrame_) return;
+  // An X window manager frames the window only once it is mapped, and may
+  // move it to make room for the frame: the first frame always centres it
+  // again. KWin may announce a first frame that is not its last, and a frame
+  // may change later (another decoration): then the window is centred again
+  // only if it still stands where it was put, as the user may have moved it.
+  if (framed_ && geometry().topLeft() != centredAt_) return;
   framed_ = true;
-  window->removeEventFilter(this);
-  CentreOnScreen();
+  CentreOnScreen(*frame);
 }
 
-void TCalcMargin::CentreOnScreen() {
+void TCalcMargin::CentreOnScreen(const QMargins& frame) {
   const QScreen* screen = this->screen();
   if (screen == nullptr) return;
-  const QWindow* window = windowHandle();
-  const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
+  // The work area leaves out the desktop's panels. Qt falls back to the whole
+  // screen where the window manager publishes none (KWin in a Wayland
+  // session); this covers one that does not meet the screen at all.
+  QRect area = screen->availableGeometry();
+  if (area.isEmpty()) area = screen->geometry();
   QRect placed(QPoint(), size().grownBy(frame));
-  placed.moveCenter(screen->availableGeometry().center());
+  placed.moveCenter(area.center());
   // The client area's place, which the window manager keeps as asked: a
   // place that includes the frame is read differently by each of them.
-  setGeometry(QRect(placed.topLeft() + QPoint(frame.left(), frame.top()), size()));
+  centredFrame_ = frame;
+  centredAt_ = placed.topLeft() + QPoint(frame.left(), frame.top());
+  setGeometry(QRect(centredAt_, size()));
 }
 
 void TCalcMargin::FormShow() {

@@ -4,6 +4,8 @@
 // The one window of the program: three stacked panels, one visible at a time.
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QWidget>
 
 #include "calculatorpanel.h"
@@ -33,17 +35,16 @@ class TCalcMargin : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   void FormShow();
-  // Puts the window, with its frame as far as it is known yet, in the middle
-  // of the screen it is on.
-  void CentreOnScreen();
-  // Centres the window again, once, when its frame has become known.
-  void CentreOnceFramed();
+  // Puts the window, with the frame given, in the middle of the work area of
+  // the screen it is on.
+  void CentreOnScreen(const QMargins& frame);
+  // Centres the window again when the window manager has given it a frame
+  // other than the one it was centred with.
+  void FollowFrame();
   // Leaves the focused field first; a field that cannot be left keeps the
   // focus and the switch is cancelled.
   void ShowPanel(QWidget* panel);
@@ -51,6 +52,8 @@ class TCalcMargin : public QWidget {
   const TFormatSettings settings_;
   bool shown_ = false;
   bool framed_ = false;
+  QMargins centredFrame_;
+  QPoint centredAt_;
 };
 
 }  // namespace varnok

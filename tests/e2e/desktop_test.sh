@@ -49,10 +49,9 @@ stacked() {
 frame_of() {
   local window=$1 x y width height left right top bottom
   read -r left right top bottom < <(session_property "$window" _NET_FRAME_EXTENTS | xargs)
-  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
-  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
-  width=$(xwininfo -id "$window" | awk '/Width:/ {print $NF}')
-  height=$(xwininfo -id "$window" | awk '/Height:/ {print $NF}')
+  read -r x y width height < <(xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
   echo "$((x - ${left:-0})) $((y - ${top:-0})) $((width + ${left:-0} + ${right:-0}))" \
     "$((height + ${top:-0} + ${bottom:-0}))"
 }
@@ -63,9 +62,15 @@ centred() {
   local window=$1 x y width height area
   [[ -n $(session_property "$window" _NET_FRAME_EXTENTS) ]] || return 1
   read -r x y width height < <(frame_of "$window")
-  read -r -a area < <(session_property root _NET_WORKAREA | head -n 4 | xargs)
+  read -r -a area < <(session_work_area)
   local dx=$((2 * x + width - 2 * area[0] - area[2])) dy=$((2 * y + height - 2 * area[1] - area[3]))
   ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2))
+}
+
+# Centred, and still so a moment later: a window manager that announces a
+# frame in steps may pass through the centre on its way elsewhere.
+settled_centred() {
+  centred "$1" && sleep 0.3 && centred "$1"
 }
 
 check_window() {
@@ -77,10 +82,14 @@ check_window() {
     e2e_fail "window $window may be resized: $hints"
   xwininfo -id "$window" | grep -q 'Width: 295' && xwininfo -id "$window" | grep -q 'Height: 313' ||
     e2e_fail "window $window is not 295 x 313"
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until centred "$window"; do
+  check_centred "$window"
+}
+
+check_centred() {
+  local window=$1 deadline=$((SECONDS + E2E_TIMEOUT))
+  until settled_centred "$window"; do
     ((SECONDS < deadline)) || e2e_fail "window $window is not centred with its frame:" \
-      "frame $(frame_of "$window"), work area $(session_property root _NET_WORKAREA | head -n 4 | xargs)"
+      "frame $(frame_of "$window"), work area $(session_work_area)"
     sleep 0.1
   done
 }
@@ -94,13 +103,14 @@ has_box() {
 }
 
 # Two copies run, the newest minimised and the other active; a third is
-# refused, its box above both, and its OK brings the newest forward. The
-# window has no minimise button, so the user minimises it with everything
-# else, by showing the desktop, and then picks the other copy. Some window
-# managers (mutter) show every window again then: the newest is only behind.
+# refused, its box above both, and closing the box brings the newest
+# forward. The box is closed with its OK (Return) or, as with its frame's
+# close button, by the window manager ("wm"), whose close request carries the
+# time of the user's action. Some window managers (mutter) show every window
+# again when the other copy is picked: the newest is only behind.
 refuse_third() {
-  local older=$1 newest=$2 pid box
-  wmctrl -k on
+  local older=$1 newest=$2 close=$3 pid box
+  session_minimise "$newest"
   e2e_until "window $newest to be minimised" minimised "$newest"
   e2e_until "window $older to be active" picked "$older"
   e2e_until "window $older to be above window $newest" stacked "$newest" "$older"
@@ -114,7 +124,10 @@ refuse_third() {
   box=$(box_of "$pid")
   e2e_until "the box to be above both windows" stacked "$newest" "$older" "$box"
   e2e_until "the box to take the keyboard" active "$box"
-  xdotool key Return
+  case $close in
+    Return) xdotool key Return ;;
+    wm) wmctrl -i -c "$box" ;;
+  esac
   e2e_expect_exit "$pid" 0
   e2e_until "window $newest to be restored" restored "$newest"
   e2e_until "window $newest to be active" active "$newest"
@@ -156,6 +169,22 @@ for row in "${platform_rows[@]}"; do
   esac
 done
 
+# KWin announces a window's frame in steps, and a window centred on a frame
+# still growing lands far from the centre: one launch in four did. So there
+# the centring is checked over many launches, one copy at a time, each closed
+# as its close button would. mutter and xfwm4 announce the frame once; the
+# two copies below are checked there, and each launch costs seconds.
+launches=0
+[[ $SESSION == kwin ]] && launches=20
+for ((launch = 1; launch <= launches; launch++)); do
+  e2e_start_varnok
+  pid=$E2E_PID
+  window=$(e2e_window_of "$pid")
+  check_centred "$window"
+  e2e_close "$window"
+  e2e_expect_exit "$pid" 0
+done
+
 e2e_start_varnok
 first_pid=$E2E_PID
 first=$(e2e_window_of "$first_pid")
@@ -165,8 +194,8 @@ second=$(e2e_window_of "$E2E_PID")
 check_window "$second"
 
 # Focus-stealing prevention fails by timing: one pass proves little.
-for round in 1 2 3 4; do
-  refuse_third "$first" "$second"
+for close in Return wm Return wm; do
+  refuse_third "$first" "$second" "$close"
 done
 
 # The error box of a failed check lies above the window; after its OK the

@@ -14,9 +14,11 @@
 #           WAYLAND_DISPLAY and DISPLAY set, Qt's Wayland plugin at hand.
 #   xfwm4   Xfce's window manager on Xvfb, an X11 session, with its
 #           focus-stealing prevention turned on.
+#   kwin    KDE Plasma's compositor, headless, as a Wayland session with
+#           Xwayland and its Breeze window decoration, as on a Plasma desktop.
 # SESSION_KEEPS_MINIMISED is 1 where activating one window leaves the others
-# that showing the desktop minimised as they are.
-# Neither sets QT_QPA_PLATFORM: the program chooses.
+# that session_minimise minimised as they are.
+# None sets QT_QPA_PLATFORM: the program chooses.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -30,15 +32,22 @@ session_tools() {
 }
 
 session_setup() {
-  [[ $# -eq 3 ]] || e2e_fail "usage: $0 mutter|xfwm4 VARNOK CLOSE_WINDOW"
+  [[ $# -eq 3 ]] || e2e_fail "usage: $0 mutter|xfwm4|kwin VARNOK CLOSE_WINDOW"
   SESSION=$1
   if [[ -z ${E2E_INSIDE:-} ]]; then
     session_tools dbus-run-session dbus-send xdotool xprop xwininfo wmctrl
     e2e_python >/dev/null || e2e_skip "python3-pyatspi is not installed"
     local run=()
     case $SESSION in
-      mutter)
-        session_tools mutter Xwayland
+      mutter | kwin)
+        if [[ $SESSION == mutter ]]; then
+          session_tools mutter Xwayland
+        else
+          session_tools kwin_wayland kwin_wayland_wrapper Xwayland
+          # Without it KWin draws no frame, and centring would have none to count.
+          [[ -n $(find /usr/lib -path '*/plugins/org.kde.kdecoration[0-9]/*breeze*.so' \
+            -print -quit) ]] || e2e_skip "KWin's Breeze decoration is not installed (kwin-style-breeze)"
+        fi
         [[ -n $(find /usr/lib -path '*/qt6/plugins/platforms/libqwayland*' -print -quit) ]] ||
           e2e_skip "Qt's Wayland plugin is not installed (qt6-wayland)"
         # Xwayland puts its socket there; only root may make the folder.
@@ -77,6 +86,7 @@ session_setup() {
   case $SESSION in
     mutter) session_start_mutter ;;
     xfwm4) session_start_xfwm4 ;;
+    kwin) session_start_kwin ;;
   esac
   e2e_until "the window manager" session_managed
 }
@@ -120,6 +130,72 @@ session_start_xfwm4() {
     e2e_fail "cannot turn on xfwm4's focus-stealing prevention"
   xfwm4 --compositor=off >"$SESSION_LOG" 2>&1 &
   SESSION_PIDS+=("$!")
+}
+
+session_start_kwin() {
+  SESSION_LOG=$XDG_RUNTIME_DIR/kwin.log
+  SESSION_KEEPS_MINIMISED=1
+  export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+  # kwin_wayland carries a file capability (cap_sys_resource in KWin 5.27,
+  # cap_sys_nice in 6.3) that a container's bounding set may lack, and the
+  # kernel then refuses to start it ("Operation not permitted"). A plain copy
+  # starts; the wrapper, which starts KWin by name, finds it first on the PATH.
+  local bin=$XDG_RUNTIME_DIR/bin
+  mkdir "$bin"
+  cp "$(command -v kwin_wayland)" "$bin/"
+  # KWin starts the programs it is given with the session's DISPLAY,
+  # XAUTHORITY and WAYLAND_DISPLAY: the wrapper takes the first free X display
+  # and gives Xwayland an authority file of its own. This one writes them down.
+  cat >"$bin/session-environment" <<'SCRIPT'
+#!/bin/sh
+env | grep -E '^(DISPLAY|XAUTHORITY|WAYLAND_DISPLAY)=' >"$XDG_RUNTIME_DIR/kwin.env.new" &&
+  mv "$XDG_RUNTIME_DIR/kwin.env.new" "$XDG_RUNTIME_DIR/kwin.env"
+SCRIPT
+  chmod +x "$bin/session-environment"
+  # No screen locker, global shortcuts or activities where this build has
+  # them: each option exists only in builds with that part.
+  local options=(--virtual --xwayland --width 1280 --height 1024) option help
+  help=$("$bin/kwin_wayland" --help 2>/dev/null) || true
+  for option in --no-lockscreen --no-global-shortcuts --no-kactivities; do
+    if [[ $help == *"$option"* ]]; then options+=("$option"); fi
+  done
+  PATH=$bin:$PATH kwin_wayland_wrapper "${options[@]}" "$bin/session-environment" \
+    >"$SESSION_LOG" 2>&1 &
+  local kwin=$!
+  SESSION_PIDS+=("$kwin")
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until [[ -s $XDG_RUNTIME_DIR/kwin.env ]]; do
+    kill -0 "$kwin" 2>/dev/null && ((SECONDS < deadline)) ||
+      e2e_fail "KWin did not start its X server: $(tail -n 20 "$SESSION_LOG")"
+    sleep 0.1
+  done
+  set -a
+  source "$XDG_RUNTIME_DIR/kwin.env"
+  set +a
+  [[ -n ${DISPLAY:-} && -n ${WAYLAND_DISPLAY:-} ]] ||
+    e2e_fail "KWin named no displays: $(cat "$XDG_RUNTIME_DIR/kwin.env")"
+}
+
+# Minimises a window as the session's user can. mutter and xfwm4 offer no
+# minimise for a window without a minimise button, but minimise it with all
+# others when the desktop is shown; KWin offers minimise on every window, and
+# its show desktop only hides the windows, leaving them in their normal state.
+session_minimise() {
+  case $SESSION in
+    kwin) xdotool windowminimize "$1" ;;
+    *) wmctrl -k on ;;
+  esac
+}
+
+# The work area of the screen, as "left top width height": where the window
+# manager publishes none (KWin in a Wayland session), the whole screen.
+session_work_area() {
+  local area
+  area=$(session_property root _NET_WORKAREA | head -n 4 | xargs)
+  if [[ -z $area ]]; then
+    area="0 0 $(xdotool getdisplaygeometry)"
+  fi
+  echo "$area"
 }
 
 # A window manager has announced itself on the root window.

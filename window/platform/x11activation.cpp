@@ -3,14 +3,11 @@
 
 #include "x11activation.h"
 
-#include <xcb/xcb.h>
-
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QWindow>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "x11.h"
 
 namespace varnok {
 namespace {
@@ -19,31 +16,11 @@ namespace {
 // user. Window managers trust it more than an application's own request.
 constexpr quint32 kSourcePager = 2;
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_connection_t* Connection() {
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (application == nullptr) return nullptr;
-  auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr));
-  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 bool OfProcess(xcb_connection_t* connection, xcb_window_t window, qint64 pid) {
-  const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      connection,
-      xcb_get_property(connection, 0, window, Atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0,
-                       1),
-      nullptr));
+  const auto reply =
+      x11::Await(connection, xcb_get_property_reply,
+                 xcb_get_property(connection, 0, window, x11::Atom(connection, "_NET_WM_PID"),
+                                  XCB_ATOM_CARDINAL, 0, 1));
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4) {
     return false;
   }
@@ -55,6 +32,10 @@ bool OfProcess(xcb_connection_t* connection, xcb_window_t window, qint64 pid) {
 }  // namespace
 
 TUserActionTime::TUserActionTime() {
+  if (xcb_connection_t* connection = x11::Connection()) {
+    protocols_ = x11::Atom(connection, "WM_PROTOCOLS");
+    deleteWindow_ = x11::Atom(connection, "WM_DELETE_WINDOW");
+  }
   if (QCoreApplication* application = QCoreApplication::instance()) {
     application->installNativeEventFilter(this);
   }
@@ -78,6 +59,17 @@ bool TUserActionTime::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_BUTTON_RELEASE:
       time_ = static_cast<const xcb_button_press_event_t*>(message)->time;
       break;
+    case XCB_CLIENT_MESSAGE: {
+      // The click on the frame's close button went to the window manager,
+      // which passes its time on in the request (ICCCM 4.2.8.1); one that
+      // gives none (0, "current time") leaves the last known time.
+      const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+      if (request->format == 32 && request->type == protocols_ && protocols_ != 0 &&
+          request->data.data32[0] == deleteWindow_ && request->data.data32[1] != 0) {
+        time_ = request->data.data32[1];
+      }
+      break;
+    }
     default:
       break;
   }
@@ -85,22 +77,23 @@ bool TUserActionTime::nativeEventFilter(const QByteArray& eventType, void* messa
 }
 
 quint32 X11WindowOf(QWindow* window) {
-  if (window == nullptr || Connection() == nullptr) return 0;
+  if (window == nullptr || x11::Connection() == nullptr) return 0;
   return quint32(window->winId());
 }
 
 bool ActivateX11Window(quint32 window, qint64 pid, quint32 time) {
-  xcb_connection_t* connection = Connection();
+  xcb_connection_t* connection = x11::Connection();
   if (connection == nullptr || window == 0) return false;
-  const Reply<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+  // The window may have gone since its copy named it.
+  const auto tree =
+      x11::Await(connection, xcb_query_tree_reply, xcb_query_tree(connection, window));
   if (!tree || !OfProcess(connection, window, pid)) return false;
 
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
-  event.type = Atom(connection, "_NET_ACTIVE_WINDOW");
+  event.type = x11::Atom(connection, "_NET_ACTIVE_WINDOW");
   event.data.data32[0] = kSourcePager;
   event.data.data32[1] = time;
   // The window manager selects these on the root window; the standard asks

@@ -12,8 +12,11 @@ class QWindow;
 
 namespace varnok {
 
-// While it lives, notes the X server time of the latest key or mouse button
-// that this process receives; 0 until one comes, or off X11.
+// While it lives, notes the X server time of the user's latest action in this
+// process: a key or mouse button, or a window closed by the window manager
+// for the user (the close button of its frame, Alt+F4), which comes as a
+// message that carries the time of that click or key. 0 until one comes, or
+// off X11.
 class TUserActionTime : public QAbstractNativeEventFilter {
  public:
   TUserActionTime();
@@ -27,6 +30,8 @@ class TUserActionTime : public QAbstractNativeEventFilter {
 
  private:
   quint32 time_ = 0;
+  quint32 protocols_ = 0;
+  quint32 deleteWindow_ = 0;
 };
 
 // The X window of window; 0 for none, or when this program is not on X11.
