@@ -12,6 +12,10 @@ packages=(
   # toolchain and libraries
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  # Qt's platform interface, through which the accessibility window tests
+  # switch on the offscreen platform's accessibility as Qt's own tests do
+  # (Debian 13's Qt6::GuiPrivate also asks for XKB's CMake target)
+  qt6-base-private-dev libxkbcommon-dev
   # the SVG icon engine: a package of its own from Debian 13 on, inside the
   # SVG library on 12
   "qt6-svg-plugins|libqt6svg6"
@@ -41,9 +45,9 @@ packages=(
   # Xwayland and Qt's Wayland plugin, Xfce's window manager with its settings
   # tool, and showing the desktop as a user does
   mutter xwayland qt6-wayland xfwm4 xfconf wmctrl
-  # and KDE Plasma's compositor (KWin 5.27 on Debian 12, 6.3 on 13) with its
-  # Breeze window decoration, without which KWin draws no frame at all
-  kwin-wayland kwin-style-breeze
+  # the screen-reader test: Orca, speaking through speech-dispatcher and
+  # espeak-ng, in an openbox session (the same names on Debian 12 and 13)
+  orca speech-dispatcher speech-dispatcher-espeak-ng openbox
 )
 
 bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
