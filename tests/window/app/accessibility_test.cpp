@@ -278,6 +278,8 @@ class AccessibilityTest : public WindowTest {
     QVERIFY(ChildNames(window).contains(QStringLiteral("Panel1")));
     QVERIFY(!ChildNames(window).contains(QStringLiteral("Panel2")));
     QVERIFY(!ChildNames(window).contains(QStringLiteral("Panel3")));
+    // Nothing a sighted user does not see: no announcement area either.
+    QCOMPARE(window->childCount(), 1);
     QVERIFY(!ChildNames(Interface("Panel1")).contains(QStringLiteral("Label7")));
     Click("ShowMinutesCalculatorBtn");
     QVERIFY(ChildNames(window).contains(QStringLiteral("Panel3")));
@@ -293,6 +295,8 @@ class AccessibilityTest : public WindowTest {
     label->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     auto* menu = Find<QMenu>("PopupMenu2");
     QTRY_VERIFY(menu->isVisible());
+    // Opened as by the keyboard: the first entry active, so it is read.
+    QCOMPARE(menu->activeAction(), Find<QAction>("CopyformulatoClipboard2"));
     menu->close();
   }
 
