@@ -449,8 +449,11 @@ class AccessibilityTest : public WindowTest {
     QTRY_COMPARE(QApplication::activeWindow(), window_.get());
     Settle();
     QCOMPARE(Focused(), Find("CostEdit"));
-    QVERIFY(!FocusEvents().isEmpty());
-    QCOMPARE(FocusEvents().last(), QStringLiteral("CostEdit"));
+    // The box took the focus, and the field's focus event came after it.
+    const QStringList focused = FocusEvents();
+    QVERIFY(focused.size() >= 2);
+    QCOMPARE(focused.last(), QStringLiteral("CostEdit"));
+    QVERIFY(focused.at(focused.size() - 2) != QLatin1String("CostEdit"));
     QCOMPARE(Spoken(), QStringList{});
   }
 };
