@@ -167,7 +167,7 @@ class TTextBoxAccessible : public QAccessibleWidget,
   // the one it already follows. The box answers as gone meanwhile, so the
   // platform bridges drop its events; the screen reader reads its text and
   // selection with the focus.
-  bool Quiet() const { return Box()->hasFocus() && !Box()->Entered(); }
+  bool Quiet() const { return (Box()->hasFocus() && !Box()->Entered()) || Box()->FocusWithdrawn(); }
 };
 
 // A label; one whose right click opens a menu opens it through its ShowMenu

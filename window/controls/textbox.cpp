@@ -3,11 +3,15 @@
 
 #include "textbox.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 
 #include "errordisplay.h"
 #include "errors.h"
@@ -62,10 +66,22 @@ void TTextBox::focusOutEvent(QFocusEvent* event) {
 
 bool TTextBox::Leave() {
   inside_ = false;
+  QWidget* focus = QApplication::focusWidget();
+  const QPointer<TTextBox> target = focus != this ? qobject_cast<TTextBox*>(focus) : nullptr;
   const std::optional<QString> error = RunExit();
   if (!error) return true;
+  // Once this focus change unwinds, after the error box, Qt tells assistive
+  // technology that the focus went where it was going: that box answers as
+  // gone until then, and this one is told of again afterwards.
+  if (target) target->withdrawn_ = true;
   ComeBack();
   ShowErrorMessage(*error);
+  QTimer::singleShot(0, this, [this, target] {
+    if (target) target->withdrawn_ = false;
+    if (!hasFocus()) return;
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+  });
   return false;
 }
 

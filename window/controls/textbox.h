@@ -34,6 +34,9 @@ class TTextBox : public QLineEdit {
   // Whether the box has been entered and not left since, and its entry is
   // over (the focus-in that entered it has returned).
   bool Entered() const { return inside_ && !entering_; }
+  // The focus was on its way to the box when the box being left took it
+  // back; until that focus change is over the box is not to be announced.
+  bool FocusWithdrawn() const { return withdrawn_; }
 
   // Where the character at offset is drawn, in the box's coordinates; empty
   // past the end of the text.
@@ -69,6 +72,7 @@ class TTextBox : public QLineEdit {
   std::function<void()> exitHandler_;
   bool inside_ = false;
   bool entering_ = false;
+  bool withdrawn_ = false;
 };
 
 }  // namespace varnok

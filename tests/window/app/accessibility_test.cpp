@@ -83,7 +83,7 @@ class AccessibilityTest : public WindowTest {
   QStringList FocusEvents() const {
     QStringList focused;
     for (const Recorded& event : events_) {
-      if (event.type == QAccessible::Focus) focused << event.object;
+      if (event.type == QAccessible::Focus && event.forwarded) focused << event.object;
     }
     return focused;
   }
@@ -454,6 +454,8 @@ class AccessibilityTest : public WindowTest {
     QVERIFY(focused.size() >= 2);
     QCOMPARE(focused.last(), QStringLiteral("CostEdit"));
     QVERIFY(focused.at(focused.size() - 2) != QLatin1String("CostEdit"));
+    // Not the field Tab was heading to, which Qt names once the box is gone.
+    QVERIFY(!focused.contains(QStringLiteral("MarginEdit")));
     QCOMPARE(Spoken(), QStringList{});
   }
 };
