@@ -3,9 +3,15 @@
 
 #include "textbox.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
 
 #include "errordisplay.h"
 #include "errors.h"
@@ -17,10 +23,37 @@ TTextBox::TTextBox(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &TTextBox::changed);
 }
 
+QRect TTextBox::CharacterRect(int offset) const {
+  const QString text = this->text();
+  if (offset < 0 || offset >= text.size()) return QRect();
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  // QLineEdit keeps this margin on either side of its text.
+  constexpr int kTextMargin = 2;
+  const QRect contents = style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                             .marginsRemoved(textMargins())
+                             .adjusted(kTextMargin, 0, -kTextMargin, 0);
+  const QFontMetrics metrics = fontMetrics();
+  const int textWidth = metrics.horizontalAdvance(text);
+  int left = contents.left();
+  const Qt::Alignment horizontal =
+      QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+  if (textWidth < contents.width()) {
+    if (horizontal & Qt::AlignRight) left = contents.right() + 1 - textWidth;
+    if (horizontal & Qt::AlignHCenter) left = contents.left() + (contents.width() - textWidth) / 2;
+  }
+  const int x = left + metrics.horizontalAdvance(text.left(offset));
+  const int top = contents.top() + (contents.height() - metrics.height()) / 2;
+  return QRect(x, top, metrics.horizontalAdvance(text.at(offset)), metrics.height());
+}
+
 void TTextBox::focusInEvent(QFocusEvent* event) {
+  entering_ = true;
   QLineEdit::focusInEvent(event);
   // Still inside: the focus comes back from another window or a popup menu.
   if (!inside_) Enter(event->reason());
+  entering_ = false;
 }
 
 void TTextBox::focusOutEvent(QFocusEvent* event) {
@@ -33,10 +66,22 @@ void TTextBox::focusOutEvent(QFocusEvent* event) {
 
 bool TTextBox::Leave() {
   inside_ = false;
+  QWidget* focus = QApplication::focusWidget();
+  const QPointer<TTextBox> target = focus != this ? qobject_cast<TTextBox*>(focus) : nullptr;
   const std::optional<QString> error = RunExit();
   if (!error) return true;
+  // Once this focus change unwinds, after the error box, Qt tells assistive
+  // technology that the focus went where it was going: that box answers as
+  // gone until then, and this one is told of again afterwards.
+  if (target) target->withdrawn_ = true;
   ComeBack();
   ShowErrorMessage(*error);
+  QTimer::singleShot(0, this, [this, target] {
+    if (target) target->withdrawn_ = false;
+    if (!hasFocus()) return;
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+  });
   return false;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,6 +30,17 @@ class TTextBox : public QLineEdit {
   // failure the box has the focus, is entered anew and the error has been
   // shown; returns false.
   bool Leave();
+
+  // Whether the box has been entered and not left since, and its entry is
+  // over (the focus-in that entered it has returned).
+  bool Entered() const { return inside_ && !entering_; }
+  // The focus was on its way to the box when the box being left took it
+  // back; until that focus change is over the box is not to be announced.
+  bool FocusWithdrawn() const { return withdrawn_; }
+
+  // Where the character at offset is drawn, in the box's coordinates; empty
+  // past the end of the text.
+  QRect CharacterRect(int offset) const;
 
  Q_SIGNALS:
   // The box was entered; emitted before the entry's own selection is made.
@@ -59,6 +71,8 @@ class TTextBox : public QLineEdit {
 
   std::function<void()> exitHandler_;
   bool inside_ = false;
+  bool entering_ = false;
+  bool withdrawn_ = false;
 };
 
 }  // namespace varnok
