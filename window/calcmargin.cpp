@@ -3,11 +3,13 @@
 
 #include "calcmargin.h"
 
+#include <QAccessible>
 #include <QIcon>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
+#include "accessibleinterfaces.h"
 #include "picture.h"
 #include "version.h"
 
@@ -32,18 +34,20 @@ QIcon WindowIcon() {
 }  // namespace
 
 TCalcMargin::TCalcMargin(const TFormatSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint),
+    // Our accessible interfaces are installed before the first widget is.
+    : QWidget((InstallAccessibleInterfaces(), parent),
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       settings_(settings) {
   setObjectName(QStringLiteral("CalcMargin"));
   setWindowTitle(QStringLiteral("Calculate Margin"));
   setFixedSize(295, 313);
   setWindowIcon(WindowIcon());
 
-  Panel1 = new TMarginPanel(State, settings_, this);
-  Panel2 = new TCalculatorPanel(settings_, this);
-  Panel3 = new TMinutesPanel(settings_, this);
+  Announcer = new TAnnouncer(this);
+  Panel1 = new TMarginPanel(State, settings_, *Announcer, this);
+  Panel2 = new TCalculatorPanel(settings_, *Announcer, this);
+  Panel3 = new TMinutesPanel(settings_, *Announcer, this);
   Panel2->hide();
   Panel3->hide();
 
@@ -138,6 +142,10 @@ void TCalcMargin::ShowPanel(QWidget* panel) {
   Panel3->setVisible(panel == Panel3);
   // The calculator is no field: it takes the keys at once and enters nothing.
   if (panel == Panel2) Panel2->Calculator1->setFocus(Qt::OtherFocusReason);
+  // The window's children are the shown panel only.
+  QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+  QAccessible::updateAccessibility(&reordered);
+  Announcer->PanelShown(panel);
 }
 
 void TCalcMargin::ComeForward() {

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "announcer.h"
 #include "calculatorpanel.h"
 #include "marginpanel.h"
 #include "minutespanel.h"
@@ -20,6 +21,8 @@ class TCalcMargin : public QWidget {
   explicit TCalcMargin(const TFormatSettings& settings, QWidget* parent = nullptr);
 
   TMarginState State;
+  // What a screen reader is told of the panels' results.
+  TAnnouncer* Announcer = nullptr;
   TMarginPanel* Panel1 = nullptr;
   TCalculatorPanel* Panel2 = nullptr;
   TMinutesPanel* Panel3 = nullptr;

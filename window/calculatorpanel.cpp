@@ -7,12 +7,14 @@
 
 namespace varnok {
 
-TCalculatorPanel::TCalculatorPanel(const TFormatSettings& settings, QWidget* parent)
-    : QFrame(parent) {
-  SetUpPanel(this, "Panel2");
+TCalculatorPanel::TCalculatorPanel(const TFormatSettings& settings, TAnnouncer& announcer,
+                                   QWidget* parent)
+    : QFrame(parent), announcer_(announcer) {
+  SetUpPanel(this, "Panel2", "Full Calculator");
   Calculator1 = new TPocketCalculator(settings, this);
   Calculator1->setObjectName(QStringLiteral("Calculator1"));
   Calculator1->setGeometry(1, 1, 293, 311);
+  displayBefore_ = Calculator1->DisplayText();
   connect(Calculator1, &TPocketCalculator::buttonPressed, this,
           &TCalculatorPanel::Calculator1ButtonPressed);
 
@@ -35,6 +37,15 @@ TCalculatorPanel::TCalculatorPanel(const TFormatSettings& settings, QWidget* par
 }
 
 void TCalculatorPanel::Calculator1ButtonPressed(TCalculatorButton button) {
+  // As a pocket calculator that speaks: the display after a key that
+  // computes, and the error mark whatever key brought it.
+  const QString display = Calculator1->DisplayText();
+  const bool computes =
+      button == ccEqual || button == ccAdd || button == ccSub || button == ccMul || button == ccDiv;
+  if ((computes || Calculator1->HasError()) && display != displayBefore_) {
+    announcer_.DisplayShown(Calculator1, display, Calculator1->HasError());
+  }
+  displayBefore_ = display;
   if (button == ccClose) Q_EMIT closeRequested();
 }
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QMenu>
 
+#include "announcer.h"
 #include "pocketcalculator.h"
 
 namespace varnok {
@@ -15,7 +16,7 @@ class TCalculatorPanel : public QFrame {
   Q_OBJECT
 
  public:
-  TCalculatorPanel(const TFormatSettings& settings, QWidget* parent);
+  TCalculatorPanel(const TFormatSettings& settings, TAnnouncer& announcer, QWidget* parent);
 
   TPocketCalculator* Calculator1 = nullptr;
 
@@ -27,6 +28,9 @@ class TCalculatorPanel : public QFrame {
   void Calculator1ButtonPressed(TCalculatorButton button);
 
   QMenu* ClipBdPopupMenu = nullptr;
+  TAnnouncer& announcer_;
+  // The display as the key before the last one left it.
+  QString displayBefore_;
 };
 
 }  // namespace varnok

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <algorithm>
 
+#include "accessibleinterfaces.h"
 #include "colours.h"
 
 namespace varnok {
@@ -32,8 +33,8 @@ QFont Face(FaceKind kind) {
   return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, const LabelRow& row) {
-  auto* label = new QLabel(QString::fromUtf8(row.text), parent);
+TLabel* MakeLabel(QWidget* parent, const LabelRow& row) {
+  auto* label = new TLabel(QString::fromUtf8(row.text), parent);
   label->setObjectName(QString::fromLatin1(row.name));
   label->setFont(Face(row.face));
   label->setAlignment(row.alignment | Qt::AlignTop);
@@ -85,8 +86,10 @@ QMenu* MakeFormulaMenu(QWidget* parent, const char* menuName, const char* itemNa
   return menu;
 }
 
-void SetUpPanel(QFrame* panel, const char* name) {
+void SetUpPanel(QFrame* panel, const char* name, const char* accessibleName) {
   panel->setObjectName(QString::fromLatin1(name));
+  panel->setAccessibleName(QString::fromUtf8(accessibleName));
+  panel->setProperty(kAccessiblePanel, true);
   panel->setGeometry(0, 0, 295, 313);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setLineWidth(1);

@@ -20,6 +20,15 @@
 
 namespace varnok {
 
+// A label of the layout. One whose right click opens a menu offers that
+// menu to assistive technology as its ShowMenu action.
+class TLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+};
+
 // The faces of the layout, by pixel height.
 enum class FaceKind {
   LabelBold,    // "MS Sans Serif" 11 px bold
@@ -42,7 +51,7 @@ struct LabelRow {
 
 // A transparent label; a right-aligned one that needs more room than its
 // place grows to the left, any other to the right.
-QLabel* MakeLabel(QWidget* parent, const LabelRow& row);
+TLabel* MakeLabel(QWidget* parent, const LabelRow& row);
 
 // The header strip across the top of a panel, with its heading.
 TGradientStrip* MakeHeader(QWidget* parent, const char* stripName, const LabelRow& heading);
@@ -86,7 +95,8 @@ QMenu* MakeFormulaMenu(QWidget* parent, const char* menuName, const char* itemNa
                        std::initializer_list<QLabel*> labels, QAction** item);
 
 // Makes a frame one of the window's panels: the whole client area, panel
-// blue, a lowered bevel one pixel wide.
-void SetUpPanel(QFrame* panel, const char* name);
+// blue, a lowered bevel one pixel wide; to assistive technology a pane
+// called accessibleName.
+void SetUpPanel(QFrame* panel, const char* name, const char* accessibleName);
 
 }  // namespace varnok

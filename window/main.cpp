@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "accessibleinterfaces.h"
 #include "calcmargin.h"
 #include "errordisplay.h"
 #include "fonts.h"
@@ -28,6 +29,7 @@ void InstanceControl1MaxInstancesReached() {
 
 int main(int argc, char** argv) {
   varnok::ChooseWindowSystem();
+  varnok::InstallAccessibleInterfaces();
   QApplication application(argc, argv);
   // Wayland shells find the menu entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));

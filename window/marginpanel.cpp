@@ -3,6 +3,7 @@
 
 #include "marginpanel.h"
 
+#include "accessibleinterfaces.h"
 #include "clipboard.h"
 #include "colours.h"
 #include "layout.h"
@@ -57,6 +58,8 @@ const LabelRow kFieldLabels[kPriceFieldCount] = {
      Qt::AlignRight,
      "Retail*1.15"},
 };
+// The name of the field under Label5 and Label7, the two lines read as one.
+constexpr char kRetailWithGSTName[] = "Retail (Inc GST)";
 const LabelRow kIncGstLabel = {
     "Label7",          {30, 235, 35, 10}, "(Inc GST)",  FaceKind::SmallBold,
     colour::LabelBlue, Qt::AlignRight,    "Retail*1.15"};
@@ -81,15 +84,15 @@ const LabelRow kGSTLabel = {"GSTLbl",
 
 const FieldRow kFields[kPriceFieldCount] = {
     {"Panel33", {70, 31, 115, 30}, "CostEdit", {3, 3, 107, 25}, Qt::AlignRight, "Cost"},
-    {"Panel4", {70, 69, 88, 30}, "MarginEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Margin %"},
-    {"Panel5", {70, 108, 88, 30}, "MarkupEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Markup %"},
+    {"Panel4", {70, 69, 88, 30}, "MarginEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Margin%"},
+    {"Panel5", {70, 108, 88, 30}, "MarkupEdit", {2, 3, 80, 25}, Qt::AlignLeft, "Markup%"},
     {"Panel6", {70, 169, 115, 30}, "RetailEdit", {2, 3, 110, 25}, Qt::AlignRight, "Retail"},
     {"Panel7",
      {70, 222, 115, 30},
      "RetailEditWGST",
      {2, 3, 110, 25},
      Qt::AlignRight,
-     "Retail incl. GST"},
+     kRetailWithGSTName},
 };
 
 struct FormulaRow {
@@ -114,9 +117,10 @@ const PictureRow kCalculatorButton = {
 
 }  // namespace
 
-TMarginPanel::TMarginPanel(TMarginState& state, const TFormatSettings& settings, QWidget* parent)
-    : QFrame(parent), state_(state), settings_(settings) {
-  SetUpPanel(this, "Panel1");
+TMarginPanel::TMarginPanel(TMarginState& state, const TFormatSettings& settings,
+                           TAnnouncer& announcer, QWidget* parent)
+    : QFrame(parent), state_(state), settings_(settings), announcer_(announcer) {
+  SetUpPanel(this, "Panel1", "Margin Calculator");
   MakeHeader(this, "Gradient2", kHeading);
 
   std::array<QLabel*, kPriceFieldCount> labels{};
@@ -129,7 +133,8 @@ TMarginPanel::TMarginPanel(TMarginState& state, const TFormatSettings& settings,
     connect(field, &TNumberEdit::entered, this, [this, i] { Enter(i + 1); });
     connect(field, &TNumberEdit::changed, this, [this, field] { TrimFieldText(field); });
   }
-  MakeLabel(this, kIncGstLabel);
+  labels[kPriceFieldCount - 1]->setAccessibleName(QString::fromUtf8(kRetailWithGSTName));
+  MakeLabel(this, kIncGstLabel)->setProperty(kAccessibleHidden, true);
   DiscountWarningLbl = MakeLabel(this, kDiscountLabel);
   DiscountWarningLbl->hide();
   ProfitLbl = MakeLabel(this, kProfitLabel);
@@ -178,9 +183,16 @@ void TMarginPanel::TrimFieldText(TNumberEdit* field) {
 }
 
 void TMarginPanel::ClearButtonClick() {
-  for (TNumberEdit* field : fields_) field->setText(QString());
-  ProfitLbl->setText(QStringLiteral("Profit ") + ToQString(MoneyText(0, settings_)));
-  GSTLbl->setText(QStringLiteral("GST ") + ToQString(MoneyText(0, settings_)));
+  const QString profit = QStringLiteral("Profit ") + ToQString(MoneyText(0, settings_));
+  const QString gst = QStringLiteral("GST ") + ToQString(MoneyText(0, settings_));
+  bool changed = ProfitLbl->text() != profit || GSTLbl->text() != gst;
+  for (TNumberEdit* field : fields_) {
+    changed = changed || !field->text().isEmpty();
+    field->setText(QString());
+  }
+  ProfitLbl->setText(profit);
+  GSTLbl->setText(gst);
+  if (changed) announcer_.EntriesCleared(this);
 }
 
 std::u16string TMarginPanel::FieldText(PriceField field) const {
@@ -188,19 +200,30 @@ std::u16string TMarginPanel::FieldText(PriceField field) const {
 }
 
 void TMarginPanel::SetFieldText(PriceField field, const std::u16string& text) {
-  fields_[static_cast<int>(field)]->setText(ToQString(text));
+  TNumberEdit* edit = fields_[static_cast<int>(field)];
+  const QString written = ToQString(text);
+  if (edit->text() == written) return;
+  edit->setText(written);
+  announcer_.FieldWritten(edit);
 }
 
 void TMarginPanel::SetGSTCaption(const std::u16string& caption) {
+  if (GSTLbl->text() == ToQString(caption)) return;
   GSTLbl->setText(ToQString(caption));
+  announcer_.CaptionWritten(GSTLbl, QStringLiteral("GST"));
 }
 
 void TMarginPanel::SetProfitCaption(const std::u16string& caption) {
+  if (ProfitLbl->text() == ToQString(caption)) return;
   ProfitLbl->setText(ToQString(caption));
+  announcer_.CaptionWritten(ProfitLbl, QStringLiteral("Profit"));
 }
 
 void TMarginPanel::SetDiscountWarningVisible(bool visible) {
+  // Hidden by itself, not by its panel being hidden.
+  if (DiscountWarningLbl->isHidden() != visible) return;
   DiscountWarningLbl->setVisible(visible);
+  announcer_.WarningShown(DiscountWarningLbl, visible);
 }
 
 }  // namespace varnok

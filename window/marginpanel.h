@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <array>
 
+#include "announcer.h"
 #include "framepanel.h"
 #include "glowbutton.h"
 #include "margin.h"
@@ -30,7 +31,8 @@ class TMarginPanel : public QFrame, private MarginPanel {
   Q_OBJECT
 
  public:
-  TMarginPanel(TMarginState& state, const TFormatSettings& settings, QWidget* parent);
+  TMarginPanel(TMarginState& state, const TFormatSettings& settings, TAnnouncer& announcer,
+               QWidget* parent);
 
   // The five price fields in tab order, Cost first.
   const std::array<TNumberEdit*, kPriceFieldCount>& PriceFields() const { return fields_; }
@@ -55,6 +57,7 @@ class TMarginPanel : public QFrame, private MarginPanel {
 
   TMarginState& state_;
   const TFormatSettings& settings_;
+  TAnnouncer& announcer_;
   std::array<TNumberEdit*, kPriceFieldCount> fields_{};
   std::array<TFramePanel*, kPriceFieldCount> frames_{};
   QLabel* ProfitLbl = nullptr;

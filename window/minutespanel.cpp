@@ -72,9 +72,10 @@ const PictureRow kPictures[] = {
 
 }  // namespace
 
-TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
-    : QFrame(parent), settings_(settings) {
-  SetUpPanel(this, "Panel3");
+TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, TAnnouncer& announcer,
+                             QWidget* parent)
+    : QFrame(parent), settings_(settings), announcer_(announcer) {
+  SetUpPanel(this, "Panel3", "Minutes Calculator");
   MakeHeader(this, "Gradient1", kHeading);
   for (const LabelRow& row : kLabels) MakeLabel(this, row);
 
@@ -91,6 +92,7 @@ TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
   MinsGObtn = MakePictureButton(this, kPictures[1]);
   CopyFracToClipbd = MakePictureButton(this, kPictures[2]);
   ShowVarnokBtn = MakePictureButton(this, kPictures[3]);
+  ShowVarnokBtn->setAccessibleDescription(QStringLiteral("Back to the Margin Calculator"));
   ShowCalculatorBtn2 = MakePictureButton(this, kPictures[4]);
 
   auto* bevel = new TBevel(this);
@@ -126,22 +128,28 @@ TMinutesPanel::TMinutesPanel(const TFormatSettings& settings, QWidget* parent)
   setTabOrder(ItemsQtyTb, ItemsMinsTb);
 }
 
+void TMinutesPanel::Write(TTextBox* field, const QString& text) {
+  if (field->text() == text) return;
+  field->setText(text);
+  announcer_.FieldWritten(field);
+}
+
 void TMinutesPanel::ConvertMinutes(bool computeFraction) {
-  MinsTb->setText(ToQString(NormalizeMinutesText(AsU16(MinsTb->text()))));
+  Write(MinsTb, ToQString(NormalizeMinutesText(AsU16(MinsTb->text()))));
   if (computeFraction) {
-    MinsFractionTb->setText(ToQString(HoursFractionText(AsU16(MinsTb->text()), settings_)));
+    Write(MinsFractionTb, ToQString(HoursFractionText(AsU16(MinsTb->text()), settings_)));
   }
 }
 
 void TMinutesPanel::NormalizeItemMinutes() {
-  ItemsMinsTb->setText(ToQString(NormalizeMinutesText(AsU16(ItemsMinsTb->text()))));
+  Write(ItemsMinsTb, ToQString(NormalizeMinutesText(AsU16(ItemsMinsTb->text()))));
 }
 
 void TMinutesPanel::ItemsFillDownBtnClick() {
   // The button takes no focus, so Mins per Item may not have been left yet.
   NormalizeItemMinutes();
-  MinsTb->setText(ToQString(
-      ItemsTotalMinutesText(AsU16(ItemsQtyTb->text()), AsU16(ItemsMinsTb->text()), settings_)));
+  Write(MinsTb, ToQString(ItemsTotalMinutesText(AsU16(ItemsQtyTb->text()),
+                                                AsU16(ItemsMinsTb->text()), settings_)));
 }
 
 void TMinutesPanel::CopyFracToClipbdClick() {
@@ -149,10 +157,13 @@ void TMinutesPanel::CopyFracToClipbdClick() {
 }
 
 void TMinutesPanel::ClearMinsBtnClick() {
+  bool changed = false;
   for (TTextBox* field :
        std::initializer_list<TTextBox*>{ItemsQtyTb, ItemsMinsTb, MinsTb, MinsFractionTb}) {
+    changed = changed || !field->text().isEmpty();
     field->setText(QString());
   }
+  if (changed) announcer_.EntriesCleared(this);
   for (TFramePanel* frame : {MinsPanel1, MinsPanel2, MinsPanel3})
     frame->SetColour(colour::FrameWhite);
 }

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <array>
 
+#include "announcer.h"
 #include "framepanel.h"
 #include "glowbutton.h"
 #include "number_text.h"
@@ -20,7 +21,7 @@ class TMinutesPanel : public QFrame {
   Q_OBJECT
 
  public:
-  TMinutesPanel(const TFormatSettings& settings, QWidget* parent);
+  TMinutesPanel(const TFormatSettings& settings, TAnnouncer& announcer, QWidget* parent);
 
   // MinsPanel1, MinsPanel2, MinsPanel4, MinsPanel3: the order they are rounded in.
   std::array<TFramePanel*, 4> FramePanels() const {
@@ -37,7 +38,11 @@ class TMinutesPanel : public QFrame {
   void ClearMinsBtnClick();
 
  private:
+  // Writes the text into the field and tells the announcer when it changed.
+  void Write(TTextBox* field, const QString& text);
+
   const TFormatSettings& settings_;
+  TAnnouncer& announcer_;
   TNumberEdit* ItemsQtyTb = nullptr;
   TTextBox* ItemsMinsTb = nullptr;
   TTextBox* MinsTb = nullptr;

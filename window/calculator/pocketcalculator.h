@@ -46,6 +46,8 @@ class TPocketCalculator : public QWidget, private CalculatorDisplay {
 
   // The display line as shown, with its trailing blank.
   QString DisplayText() const;
+  // The display shows the error mark.
+  bool HasError() const { return engine_.HasError(); }
   QString FormulaText() const;
   QAbstractButton* Key(TCalculatorButton button) const;
 

@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "errordisplay.h"
 #include "errors.h"
@@ -15,6 +17,31 @@ namespace varnok {
 
 TTextBox::TTextBox(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &TTextBox::changed);
+}
+
+QRect TTextBox::CharacterRect(int offset) const {
+  const QString text = this->text();
+  if (offset < 0 || offset >= text.size()) return QRect();
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  // QLineEdit keeps this margin on either side of its text.
+  constexpr int kTextMargin = 2;
+  const QRect contents = style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                             .marginsRemoved(textMargins())
+                             .adjusted(kTextMargin, 0, -kTextMargin, 0);
+  const QFontMetrics metrics = fontMetrics();
+  const int textWidth = metrics.horizontalAdvance(text);
+  int left = contents.left();
+  const Qt::Alignment horizontal =
+      QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+  if (textWidth < contents.width()) {
+    if (horizontal & Qt::AlignRight) left = contents.right() + 1 - textWidth;
+    if (horizontal & Qt::AlignHCenter) left = contents.left() + (contents.width() - textWidth) / 2;
+  }
+  const int x = left + metrics.horizontalAdvance(text.left(offset));
+  const int top = contents.top() + (contents.height() - metrics.height()) / 2;
+  return QRect(x, top, metrics.horizontalAdvance(text.at(offset)), metrics.height());
 }
 
 void TTextBox::focusInEvent(QFocusEvent* event) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,6 +30,10 @@ class TTextBox : public QLineEdit {
   // failure the box has the focus, is entered anew and the error has been
   // shown; returns false.
   bool Leave();
+
+  // Where the character at offset is drawn, in the box's coordinates; empty
+  // past the end of the text.
+  QRect CharacterRect(int offset) const;
 
  Q_SIGNALS:
   // The box was entered; emitted before the entry's own selection is made.
