@@ -41,6 +41,9 @@ packages=(
   # Xwayland and Qt's Wayland plugin, Xfce's window manager with its settings
   # tool, and showing the desktop as a user does
   mutter xwayland qt6-wayland xfwm4 xfconf wmctrl
+  # the screen-reader test: Orca, speaking through speech-dispatcher and
+  # espeak-ng, in an openbox session (the same names on Debian 12 and 13)
+  orca speech-dispatcher speech-dispatcher-espeak-ng openbox
 )
 
 bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -12,7 +12,7 @@
 # Arguments: the varnok program, the close_window helper.
 source "$(dirname "${BASH_SOURCE[0]}")/a11y_lib.sh"
 
-ORCA_TIMEOUT=20
+ORCA_TIMEOUT=10
 
 orca_setup() {
   if [[ -z ${E2E_INSIDE:-} ]]; then
@@ -119,29 +119,39 @@ orca_wait() {
 # accessible action (the rest of the words are its name), any other word is
 # a key for xdotool (Tab, shift+Tab, Return, KP_Add...).
 orca_keys() {
-  local word
-  for word in "$@"; do
-    case $word in
-      type:*) xdotool type --delay 40 "${word#type:}" ;;
-      action:*) a11y_press "$pid" "${*#action:}"; return ;;
-      *) xdotool key --delay 40 "$word" ;;
+  local words=("$@") index
+  for index in "${!words[@]}"; do
+    case ${words[index]} in
+      type:*) xdotool type --delay 40 -- "${words[index]#type:}" ;;
+      action:*)
+        local name="${words[*]:index}"
+        a11y_press "$pid" "${name#action:}"
+        return
+        ;;
+      *) xdotool key --delay 40 "${words[index]}" ;;
     esac
   done
 }
 
-# Waits until everything Orca will say about the step so far has been said:
-# Shift alone does nothing in the window, and Orca echoes it after it has
-# spoken of what came before.
-orca_sync() {
-  local mark=$ORCA_MARK
-  ORCA_MARK=$(wc -l <"$ORCA_SPOKEN")
-  xdotool key shift
-  orca_wait "Orca to echo Shift" "shift"
-  ORCA_MARK=$mark
+# Waits until everything Orca will say about the step so far has been said.
+# Orca takes the program's events from a queue, after the keys it echoes, and
+# notes each in its debug log as it handles it: when the log has not grown
+# for a second, the queue is empty.
+orca_settle() {
+  local size last=-1 quiet=0 deadline=$((SECONDS + ORCA_TIMEOUT))
+  while ((quiet < 10)); do
+    ((SECONDS < deadline)) || e2e_fail "Orca is still busy after $ORCA_TIMEOUT seconds"
+    sleep 0.1
+    size=$(stat -c %s "$ORCA_LOG")
+    if ((size == last)); then quiet=$((quiet + 1)); else quiet=0; fi
+    last=$size
+  done
 }
 
 # One step: the keys (a string of words for orca_keys), then what Orca says,
-# in this order, each piece once; a piece "!TEXT" is not said.
+# each piece once; a piece "!TEXT" is not said. The pieces are said in this
+# order, except that a piece "~TEXT" starts a new run of pieces in order,
+# which may be said before or amid those before it.
 orca_step() {
   local keys=$1
   shift
@@ -154,7 +164,7 @@ orca_step() {
   orca_keys $keys
   # A piece missing shows below, with everything else that was said.
   orca_until "${wanted[@]}" || true
-  orca_sync
+  orca_settle
   if ! "$E2E_PYTHON" "$A11Y_DIR/orca_said.py" --exact "$ORCA_SPOKEN" "$ORCA_MARK" "$@"; then
     echo "after: $keys; Orca said:" >&2
     orca_spoken | sed 's/^/  /' >&2

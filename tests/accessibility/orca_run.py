@@ -20,9 +20,9 @@ import subprocess
 import sys
 import tty
 
-# Orca 43: "SPEECH OUTPUT: 'text'{...}" or "SPEECH OUTPUT: 'text' {...}",
-# after a time stamp; a voice may follow instead of the settings.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(\{.*\}|voice=\S+)?\s*$")
+# Orca 43: "SPEECH OUTPUT: 'text'" after a time stamp, then the voice's
+# settings: "{...}", " {...}" (a key's echo) or "[{...}]" (a text in pieces).
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(\[?\{.*\}\]?|voice=\S+)?\s*$")
 
 
 def main():

@@ -8,7 +8,9 @@ Usage: orca_said.py [--exact] SPOKEN MARK PIECE...
 SPOKEN holds one utterance a line (orca_run.py writes it); the utterances
 after the first MARK lines are read. Succeeds when the pieces are spoken in
 this order, each within one utterance, as whole words and whole numbers:
-"10.0" is not found in "10.00", nor "Retail" in "Retailer". With --exact,
+"10.0" is not found in "10.00", nor "Retail" in "Retailer". A piece "~TEXT"
+starts a new run of pieces in this order, which may be spoken before or
+amid the pieces before it. With --exact,
 each piece is also spoken only once, and a piece "!TEXT" means that TEXT is
 not spoken at all. Exits 1 otherwise, printing what is missing under
 --exact."""
@@ -38,6 +40,9 @@ def main():
             if any(unwanted.search(text) for text in utterances):
                 problems.append(f"spoken, but should not be: {piece[1:]!r}")
             continue
+        if piece.startswith("~"):
+            piece = piece[1:]
+            place = (0, 0)
         wanted = pattern(piece)
         found = None
         for index in range(place[0], len(utterances)):

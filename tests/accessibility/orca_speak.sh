@@ -8,6 +8,7 @@
 # A STEP is a string of words as orca_lib.sh's orca_keys takes them, e.g.
 #   orca_speak.sh build/window/varnok build/tests/e2e/varnok_close_window \
 #     'type:10 Tab' 'type:40 Tab' 'action:Minutes Calculator'
+# Each step ends when Orca has been quiet for a second.
 # ORCA_DEBUG_LOG=FILE keeps Orca's whole debug log there.
 set -euo pipefail
 source "$(dirname "$0")/orca_lib.sh"
@@ -21,18 +22,15 @@ trap 'orca_cleanup; [[ -z ${ORCA_DEBUG_LOG:-} ]] || cp "$ORCA_LOG" "$ORCA_DEBUG_
 orca_mark
 e2e_open_window
 orca_wait "Orca to read the window" "$E2E_TITLE"
-orca_sync
+orca_settle
 echo "== start"
-orca_spoken | grep -v 'shift $' || true
+orca_spoken
 for step in "${steps[@]}"; do
   [[ -n $step ]] || continue
   orca_mark
   # shellcheck disable=SC2086 # the keys are words
   orca_keys $step
-  # Give the program and Orca their time, then let the echo of Shift close
-  # the step.
-  sleep 1
-  orca_sync
+  orca_settle
   echo "== $step"
-  orca_spoken | grep -v 'shift $' || true
+  orca_spoken
 done
