@@ -12,7 +12,9 @@
 # Arguments: the varnok program, the close_window helper.
 source "$(dirname "${BASH_SOURCE[0]}")/a11y_lib.sh"
 
-ORCA_TIMEOUT=10
+# Seconds to wait for an utterance; Orca itself takes a few to start on a
+# busy machine.
+ORCA_TIMEOUT=20
 
 orca_setup() {
   if [[ -z ${E2E_INSIDE:-} ]]; then
@@ -50,7 +52,7 @@ EOF
   e2e_until "the window manager" orca_managed
   "$E2E_PYTHON" "$A11Y_DIR/orca_run.py" "$ORCA_LOG" "$ORCA_SPOKEN" "$XDG_RUNTIME_DIR/orca.pid" &
   ORCA_PIDS+=("$!")
-  orca_wait "Orca to start" "Screen reader on."
+  ORCA_TIMEOUT=60 orca_wait "Orca to start" "Screen reader on."
 }
 
 orca_managed() {
@@ -136,10 +138,10 @@ orca_keys() {
 # Waits until everything Orca will say about the step so far has been said.
 # Orca takes the program's events from a queue, after the keys it echoes, and
 # notes each in its debug log as it handles it: when the log has not grown
-# for a second, the queue is empty.
+# for a second and a half, the queue is empty.
 orca_settle() {
   local size last=-1 quiet=0 deadline=$((SECONDS + ORCA_TIMEOUT))
-  while ((quiet < 10)); do
+  while ((quiet < 15)); do
     ((SECONDS < deadline)) || e2e_fail "Orca is still busy after $ORCA_TIMEOUT seconds"
     sleep 0.1
     size=$(stat -c %s "$ORCA_LOG")

@@ -45,18 +45,20 @@ Return                  | Margin% | text | 5-
 type:40 Tab             | Markup% | text
 
 # The buttons through flat review: its last line; back by words to the
-# button before the last, read as an object; a click on it. The switch is
-# spoken, and flat review then shows the shown panel only.
+# button before the last, read as an object; pressed by its action (Orca
+# 43's flat-review click, KP_Divide, sends a mouse click that does not press
+# the button in this session). The switch is spoken, and flat review then
+# shows the shown panel only.
 KP_Insert+KP_Page_Up    | Minutes Calculator | Full Calculator
 KP_Left KP_Left KP_Insert+KP_Begin | Minutes Calculator | push button
-KP_Divide               | Minutes Calculator
+action:Minutes Calculator | Minutes Calculator
 KP_Insert+KP_Page_Up    | Full Calculator | !Minutes Calculator | !Profit
 
 # Minutes panel: a rewritten field and the hours fraction are spoken.
 Tab                     | Total Mins | text
 type:1:30 action:Do the calculation | Total Mins 90 | Calculated Hours Fraction 1.5
 shift+Tab               | Mins per Item | text
-type:1:30 Tab           | Total Mins | text | 90 | ~Mins per Item 90
+type:2:15 Tab           | Total Mins | text | 90 | ~Mins per Item 135
 
 # Calculator panel, by its button's action: the display after =, after an
 # operator that computes, and the error.
