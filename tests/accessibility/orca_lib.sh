@@ -151,9 +151,9 @@ orca_settle() {
 }
 
 # One step: the keys (a string of words for orca_keys), then what Orca says,
-# each piece once; a piece "!TEXT" is not said. The pieces are said in this
-# order, except that a piece "~TEXT" starts a new run of pieces in order,
-# which may be said before or amid those before it.
+# in this order, a piece with a figure in it once only; a piece "~TEXT"
+# starts a new run of pieces in order, which may be said before or amid
+# those before it; a piece "!TEXT" is not said.
 orca_step() {
   local keys=$1
   shift

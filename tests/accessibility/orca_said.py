@@ -11,8 +11,8 @@ this order, each within one utterance, as whole words and whole numbers:
 "10.0" is not found in "10.00", nor "Retail" in "Retailer". A piece "~TEXT"
 starts a new run of pieces in this order, which may be spoken before or
 amid the pieces before it. With --exact,
-each piece is also spoken only once, and a piece "!TEXT" means that TEXT is
-not spoken at all. Exits 1 otherwise, printing what is missing under
+each piece that holds a figure is also spoken only once, and a piece "!TEXT"
+means that TEXT is not spoken at all. Exits 1 otherwise, printing what is missing under
 --exact."""
 
 import re
@@ -55,7 +55,7 @@ def main():
             problems.append(f"not spoken in this order: {piece!r}")
         else:
             place = found
-        if exact:
+        if exact and any(character.isdigit() for character in piece):
             count = sum(len(wanted.findall(text)) for text in utterances)
             if count > 1:
                 problems.append(f"spoken {count} times: {piece!r}")

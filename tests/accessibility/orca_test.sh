@@ -8,10 +8,11 @@
 # no tab stops, are reached as such a user reaches them: through Orca's flat
 # review, or pressed through their accessible action.
 #
-# Each row: the keys (see orca_lib.sh's orca_keys), then what Orca says,
-# each piece once and in this order; "~" starts a run of pieces that may come
-# before or amid the ones before (a focused field and the announcement of
-# what the calculation wrote), "!" a piece that must not be said.
+# Each row: the keys (see orca_lib.sh's orca_keys), then what Orca says, in
+# this order, a piece with a figure once only (no figure is said twice for
+# one action); "~" starts a run of pieces that may come before or amid the
+# ones before (a focused field and the announcement of what the calculation
+# wrote), "!" a piece that must not be said.
 set -euo pipefail
 source "$(dirname "$0")/orca_lib.sh"
 orca_setup "$@"
@@ -23,6 +24,13 @@ orca_wait "Orca to read the window and the focused field" "$E2E_TITLE" "Cost" "t
 orca_settle
 
 orca_rows <<'EOF'
+# A label's menu through flat review: the top line, the next, and a right
+# click on its first word, the label.
+KP_Insert+KP_Home       | Hint: Only two filled fields are needed to calculate all
+KP_Page_Up              | Cost
+KP_Multiply             | Copy formula to Clipboard
+Escape                  |
+
 # Margin panel. Each figure once, with its name: the field the focus moves
 # to, and what the calculation wrote, in reading order.
 type:10 Tab             | Margin% | text
