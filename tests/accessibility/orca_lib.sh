@@ -112,22 +112,45 @@ orca_wait() {
   if ! orca_until "$@"; then
     echo "Orca said since the last step:" >&2
     orca_spoken | sed 's/^/  /' >&2
+    echo "the end of Orca's log:" >&2
+    tail -n 15 "$ORCA_LOG" | sed 's/^/  /' >&2
     e2e_fail "gave up waiting for $what"
   fi
 }
 
+# Opens a label's menu through its "ShowMenu" action; waits while no such
+# label shows.
+orca_show_menu() {
+  local pid=$1 name=$2 deadline=$((SECONDS + E2E_TIMEOUT)) status
+  while :; do
+    status=0
+    "$E2E_PYTHON" "$A11Y_DIR/show_menu.py" "$pid" "$name" || status=$?
+    case $status in
+      0) return 0 ;;
+      1) ((SECONDS < deadline)) || e2e_fail "no label \"$name\" shows" ;;
+      *) e2e_fail "the menu of \"$name\" cannot be opened through its action" ;;
+    esac
+    sleep 0.2
+  done
+}
+
 # Carries out one step's keys, given as words: "type:TEXT" types the text,
 # "action:NAME" presses the showing button of that name through its
-# accessible action (the rest of the words are its name), any other word is
-# a key for xdotool (Tab, shift+Tab, Return, KP_Add...).
+# accessible action and "menu:NAME" opens the menu of the showing label of
+# that name through its action (the rest of the words are the name); any
+# other word is a key for xdotool (Tab, shift+Tab, Return, KP_Add...).
 orca_keys() {
   local words=("$@") index
   for index in "${!words[@]}"; do
     case ${words[index]} in
       type:*) xdotool type --delay 40 -- "${words[index]#type:}" ;;
-      action:*)
+      action:* | menu:*)
         local name="${words[*]:index}"
-        a11y_press "$pid" "${name#action:}"
+        if [[ $name == action:* ]]; then
+          a11y_press "$pid" "${name#action:}"
+        else
+          orca_show_menu "$pid" "${name#menu:}"
+        fi
         return
         ;;
       *) xdotool key --delay 40 "${words[index]}" ;;

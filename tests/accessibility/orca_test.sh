@@ -24,11 +24,14 @@ orca_wait "Orca to read the window and the focused field" "$E2E_TITLE" "Cost" "t
 orca_settle
 
 orca_rows <<'EOF'
-# A label's menu through flat review: the top line, the next, and a right
-# click on its first word, the label.
+# A label's menu: the label found by flat review (its top line, the next
+# line, the first word read as an object), its menu opened by its action
+# (Orca 43's flat-review right click, KP_Multiply, sends a mouse click that
+# opens it only now and then in this session), its entry read, and closed.
 KP_Insert+KP_Home       | Hint: Only two filled fields are needed to calculate all
-KP_Page_Up              | Cost
-KP_Multiply             | Copy formula to Clipboard
+KP_Page_Up KP_Insert+KP_Begin | Cost | label
+menu:Cost               |
+Down                    | Copy formula to Clipboard
 Escape                  |
 
 # Margin panel. Each figure once, with its name: the field the focus moves
