@@ -24,17 +24,17 @@ orca_setup() {
     done
     [[ -n $(find /usr/lib -name 'sd_espeak-ng' -print -quit) ]] ||
       e2e_skip "speech-dispatcher's espeak-ng module is not installed"
-    local home
-    home=$(mktemp -d)
+    ORCA_HOME=$(mktemp -d)
     # e2e_setup runs this script again inside the session and exits with
     # its status; the private home goes after that.
-    trap 'rm -rf "$home"' EXIT
-    export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-      XDG_CACHE_HOME=$home/.cache GSETTINGS_BACKEND=memory
+    trap 'rm -rf "$ORCA_HOME"' EXIT
+    export HOME=$ORCA_HOME XDG_CONFIG_HOME=$ORCA_HOME/.config \
+      XDG_DATA_HOME=$ORCA_HOME/.local/share XDG_CACHE_HOME=$ORCA_HOME/.cache \
+      GSETTINGS_BACKEND=memory
     mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
     # Speech goes to ALSA's null device: speech-dispatcher's default
     # output, PulseAudio, hangs on a machine without sound.
-    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
+    echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
     cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<'EOF'
 AudioOutputMethod "alsa"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
