@@ -12,6 +12,9 @@ packages=(
   # toolchain and libraries
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  # Qt's platform interface, through which the accessibility window tests
+  # switch on the offscreen platform's accessibility as Qt's own tests do
+  qt6-base-private-dev
   # the SVG icon engine: a package of its own from Debian 13 on, inside the
   # SVG library on 12
   "qt6-svg-plugins|libqt6svg6"

@@ -88,8 +88,10 @@ QMenu* MakeFormulaMenu(QWidget* parent, const char* menuName, const char* itemNa
 
 void SetUpPanel(QFrame* panel, const char* name, const char* accessibleName) {
   panel->setObjectName(QString::fromLatin1(name));
-  panel->setAccessibleName(QString::fromUtf8(accessibleName));
+  // Before anything asks for the panel's interface, the name change below
+  // included.
   panel->setProperty(kAccessiblePanel, true);
+  panel->setAccessibleName(QString::fromUtf8(accessibleName));
   panel->setGeometry(0, 0, 295, 313);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setLineWidth(1);

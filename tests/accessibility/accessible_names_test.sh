@@ -13,15 +13,15 @@ e2e_open_window
 
 margin_panel=(
   "field Cost: "
-  "field Margin %: "
-  "field Markup %: "
+  "field Margin%: "
+  "field Markup%: "
   "field Retail: "
-  "field Retail incl. GST: "
+  "field Retail (Inc GST): "
   "label Cost"
   "label Margin%"
   "label Markup%"
   "label Retail"
-  "label (Inc GST)"
+  "label Retail (Inc GST)"
   "label GST \$0.00"
   "button Minutes Calculator"
   "button Full Calculator"
@@ -57,7 +57,7 @@ memory_panel=()
 for key in "${memory_keys[@]}"; do memory_panel+=("button $key"); done
 
 e2e_expect_accessible "$pid" "${margin_panel[@]}" "label Profit \$0.00"
-a11y_expect_gone "$pid" "label Discount" "field Items Qty: 0" "button <<"
+a11y_expect_gone "$pid" "label Discount" "field Items Qty: 0" "button <<" "label (Inc GST)"
 
 # A price below the cost: the warning caption appears, the profit caption
 # empties.
@@ -65,8 +65,8 @@ xdotool type --delay 20 10
 xdotool key Tab Tab Tab
 xdotool type --delay 20 8
 xdotool key Tab
-e2e_expect_accessible "$pid" "field Cost: 10" "field Margin %: -25" "field Retail: 8" \
-  "field Retail incl. GST: 9.20" "label Discount" "label GST \$1.20" "label "
+e2e_expect_accessible "$pid" "field Cost: 10" "field Margin%: -25" "field Retail: 8" \
+  "field Retail (Inc GST): 9.20" "label Discount" "label GST \$1.20" "label "
 
 a11y_press "$pid" "Clear"
 e2e_expect_accessible "$pid" "field Cost: " "field Retail: " "label Profit \$0.00" "label GST \$0.00"

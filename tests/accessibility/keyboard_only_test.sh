@@ -15,13 +15,13 @@ e2e_open_window
 e2e_expect_accessible "$pid" "focused Cost"
 xdotool type --delay 20 10
 xdotool key Tab
-e2e_expect_accessible "$pid" "focused Margin %"
+e2e_expect_accessible "$pid" "focused Margin%"
 xdotool type --delay 20 40
 xdotool key Tab
-e2e_expect_accessible "$pid" "focused Markup %" "field Retail: 16.67" "label Profit \$6.67" \
+e2e_expect_accessible "$pid" "focused Markup%" "field Retail: 16.67" "label Profit \$6.67" \
   "label GST \$2.50"
 xdotool key shift+Tab
-e2e_expect_accessible "$pid" "focused Margin %"
+e2e_expect_accessible "$pid" "focused Margin%"
 
 a11y_press "$pid" "Minutes Calculator"
 e2e_expect_accessible "$pid" "field Items Qty: 0"

@@ -198,4 +198,4 @@ xdotool key Tab
 e2e_expect_accessible "$first_pid" \
   "field Cost: 5" \
   "field Retail: 10.00" \
-  "focused Markup %"
+  "focused Markup%"

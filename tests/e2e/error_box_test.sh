@@ -38,7 +38,7 @@ xdotool key Tab
 e2e_expect_accessible "$pid" \
   "field Cost: 5" \
   "field Retail: 10.00" \
-  "focused Markup %"
+  "focused Markup%"
 
 e2e_close "$window"
 e2e_expect_exit "$pid" 0

@@ -17,10 +17,10 @@ xdotool key Tab
 
 e2e_expect_accessible "$pid" \
   "field Cost: 10" \
-  "field Margin %: 40.012" \
-  "field Markup %: 66.7" \
+  "field Margin%: 40.012" \
+  "field Markup%: 66.7" \
   "field Retail: 16.67" \
-  "field Retail incl. GST: 19.17" \
+  "field Retail (Inc GST): 19.17" \
   "label Profit \$6.67" \
   "label GST \$2.50"
 if e2e_accessible "$pid" | grep -Fxq "label Discount"; then

@@ -59,7 +59,7 @@ for locale in $(locales_names); do
   xdotool key Tab
   e2e_expect_accessible "$pid" \
     "field Retail: 16${decimal}67" \
-    "field Retail incl. GST: 19${decimal}17" \
+    "field Retail (Inc GST): 19${decimal}17" \
     "label Profit ${captions[1]}" \
     "label GST ${captions[2]}"
   finish
@@ -78,7 +78,7 @@ for locale in $(locales_names); do
   xdotool type --delay 20 10
   xdotool key Tab
   e2e_expect_accessible "$pid" \
-    "field Retail incl. GST: 11${decimal}50" \
+    "field Retail (Inc GST): 11${decimal}50" \
     "label GST ${captions[3]}" \
     "label Discount"
   if e2e_accessible "$pid" | grep -q "^label Profit"; then
@@ -93,7 +93,7 @@ for locale in $(locales_names); do
   xdotool type --delay 20 -- -10
   xdotool key Tab
   e2e_expect_accessible "$pid" \
-    "field Retail incl. GST: -11${decimal}50" \
+    "field Retail (Inc GST): -11${decimal}50" \
     "label GST ${captions[4]}"
   finish
 done

@@ -63,7 +63,9 @@ class TTextBoxAccessible : public QAccessibleWidget,
   explicit TTextBoxAccessible(TTextBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::TextInterface) {
+      return Quiet() ? nullptr : static_cast<QAccessibleTextInterface*>(this);
+    }
     if (type == QAccessible::EditableTextInterface) {
       return static_cast<QAccessibleEditableTextInterface*>(this);
     }
@@ -159,14 +161,17 @@ class TTextBoxAccessible : public QAccessibleWidget,
 
  private:
   TTextBox* Box() const { return static_cast<TTextBox*>(widget()); }
+  // The focus is on its way to the box, which is not entered yet: what the
+  // box being left writes into it raises no text events, which a screen
+  // reader would read as typing. The text is read with the focus.
+  bool Quiet() const { return Box()->hasFocus() && !Box()->Entered(); }
 };
 
-// A label whose right click opens a menu: the menu opens through its
-// ShowMenu action too, as it would by the keyboard's menu key.
-class TMenuLabelAccessible : public QAccessibleWidget {
+// A label; one whose right click opens a menu opens it through its ShowMenu
+// action too, as it would by the keyboard's menu key.
+class TLabelAccessible : public QAccessibleWidget {
  public:
-  explicit TMenuLabelAccessible(QLabel* label)
-      : QAccessibleWidget(label, QAccessible::StaticText) {}
+  explicit TLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
@@ -176,10 +181,12 @@ class TMenuLabelAccessible : public QAccessibleWidget {
   }
 
   QStringList actionNames() const override {
-    return QAccessibleWidget::actionNames() << showMenuAction();
+    QStringList names = QAccessibleWidget::actionNames();
+    if (HasMenu()) names << showMenuAction();
+    return names;
   }
   void doAction(const QString& actionName) override {
-    if (actionName != showMenuAction()) {
+    if (actionName != showMenuAction() || !HasMenu()) {
       QAccessibleWidget::doAction(actionName);
       return;
     }
@@ -187,6 +194,9 @@ class TMenuLabelAccessible : public QAccessibleWidget {
                             widget()->mapToGlobal(widget()->rect().center()));
     QCoreApplication::sendEvent(widget(), &event);
   }
+
+ private:
+  bool HasMenu() const { return widget()->contextMenuPolicy() == Qt::CustomContextMenu; }
 };
 
 // Each of our classes is answered for by its own name, the first the
@@ -201,10 +211,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   if (widget->property(kAccessiblePanel).toBool()) {
     return new TContainerAccessible(widget, QAccessible::Pane, false);
   }
-  if (auto* label = qobject_cast<TLabel*>(widget);
-      label != nullptr && label->contextMenuPolicy() == Qt::CustomContextMenu) {
-    return new TMenuLabelAccessible(label);
-  }
+  if (auto* label = qobject_cast<TLabel*>(widget)) return new TLabelAccessible(label);
   if (auto* part = qobject_cast<TAnnouncementPart*>(widget)) {
     return new QAccessibleWidget(part, part->Role());
   }

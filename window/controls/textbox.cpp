@@ -3,9 +3,12 @@
 
 #include "textbox.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -14,6 +17,26 @@
 #include "u16text.h"
 
 namespace varnok {
+namespace {
+
+// The control whose focus screen readers were told of ahead of Qt.
+QPointer<QWidget>& FocusTold() {
+  static QPointer<QWidget> told;
+  return told;
+}
+
+// Qt tells assistive technology of a focus change only once the control
+// has taken it: after the selection its entry makes, and after whatever the
+// box being left wrote into it. A screen reader hearing of those first reads
+// them as the user's doing, in a field it has not named.
+void TellFocus(QWidget* control) {
+  if (control == nullptr || FocusTold() == control) return;
+  FocusTold() = control;
+  QAccessibleEvent focus(control, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
+}
+
+}  // namespace
 
 TTextBox::TTextBox(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &TTextBox::changed);
@@ -45,6 +68,8 @@ QRect TTextBox::CharacterRect(int offset) const {
 }
 
 void TTextBox::focusInEvent(QFocusEvent* event) {
+  if (!inside_) TellFocus(this);
+  FocusTold() = nullptr;
   QLineEdit::focusInEvent(event);
   // Still inside: the focus comes back from another window or a popup menu.
   if (!inside_) Enter(event->reason());
@@ -69,6 +94,11 @@ bool TTextBox::Leave() {
 
 std::optional<QString> TTextBox::RunExit() {
   if (auto failed = ExitCheck()) return failed;
+  // The exit handler may write into the control the focus is going to.
+  if (QWidget* next = QApplication::focusWidget();
+      next != this && next != nullptr && next->window() == window()) {
+    TellFocus(next);
+  }
   if (exitHandler_) {
     try {
       exitHandler_();

@@ -31,6 +31,9 @@ class TTextBox : public QLineEdit {
   // shown; returns false.
   bool Leave();
 
+  // Whether the box has been entered and not left since.
+  bool Entered() const { return inside_; }
+
   // Where the character at offset is drawn, in the box's coordinates; empty
   // past the end of the text.
   QRect CharacterRect(int offset) const;
