@@ -79,6 +79,7 @@ QMenu* MakeFormulaMenu(QWidget* parent, const char* menuName, const char* itemNa
   *item = menu->addAction(QStringLiteral("Copy formula to Clipboard"));
   (*item)->setObjectName(QString::fromLatin1(itemName));
   for (QLabel* label : labels) {
+    label->setProperty(kContextMenu, QVariant::fromValue<QObject*>(menu));
     label->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(label, &QWidget::customContextMenuRequested, menu,
                      [menu, label](const QPoint& at) { menu->popup(label->mapToGlobal(at)); });

@@ -3,6 +3,7 @@
 
 // The program body: admit this copy, then show the window until it is closed.
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 
 #include "accessibleinterfaces.h"
@@ -30,6 +31,10 @@ void InstanceControl1MaxInstancesReached() {
 int main(int argc, char** argv) {
   varnok::ChooseWindowSystem();
   varnok::InstallAccessibleInterfaces();
+  // A text box answers as gone to assistive technology while it takes the
+  // focus (accessibleinterfaces.cpp); Qt's AT-SPI bridge would warn of each
+  // event it drops meanwhile. QT_LOGGING_RULES still turns the warnings on.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.atspi.warning=false"));
   QApplication application(argc, argv);
   // Wayland shells find the menu entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNOK_APP_ID));

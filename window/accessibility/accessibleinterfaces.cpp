@@ -4,8 +4,6 @@
 #include "accessibleinterfaces.h"
 
 #include <QAccessibleWidget>
-#include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 
@@ -63,14 +61,14 @@ class TTextBoxAccessible : public QAccessibleWidget,
   explicit TTextBoxAccessible(TTextBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TextInterface) {
-      return Quiet() ? nullptr : static_cast<QAccessibleTextInterface*>(this);
-    }
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     if (type == QAccessible::EditableTextInterface) {
       return static_cast<QAccessibleEditableTextInterface*>(this);
     }
     return QAccessibleWidget::interface_cast(type);
   }
+
+  bool isValid() const override { return QAccessibleWidget::isValid() && !Quiet(); }
 
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Value) return Box()->text();
@@ -161,14 +159,19 @@ class TTextBoxAccessible : public QAccessibleWidget,
 
  private:
   TTextBox* Box() const { return static_cast<TTextBox*>(widget()); }
-  // The focus is on its way to the box, which is not entered yet: what the
-  // box being left writes into it raises no text events, which a screen
-  // reader would read as typing. The text is read with the focus.
+  // The focus is on its way to the box, which is not entered yet. Qt tells
+  // of the focus only once the box has taken it: after the writes of the
+  // field being left into it and after the selection its entry makes. A
+  // screen reader that heard of those first would read them as the user's
+  // doing in a field it has not named, and then take the focus event for
+  // the one it already follows. The box answers as gone meanwhile, so the
+  // platform bridges drop its events; the screen reader reads its text and
+  // selection with the focus.
   bool Quiet() const { return Box()->hasFocus() && !Box()->Entered(); }
 };
 
 // A label; one whose right click opens a menu opens it through its ShowMenu
-// action too, as it would by the keyboard's menu key.
+// action too.
 class TLabelAccessible : public QAccessibleWidget {
  public:
   explicit TLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -190,13 +193,17 @@ class TLabelAccessible : public QAccessibleWidget {
       QAccessibleWidget::doAction(actionName);
       return;
     }
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, widget()->rect().center(),
-                            widget()->mapToGlobal(widget()->rect().center()));
-    QCoreApplication::sendEvent(widget(), &event);
+    // As the keyboard opens a menu: its first entry active, so it is read.
+    QMenu* menu = Menu();
+    menu->popup(widget()->mapToGlobal(widget()->rect().center()));
+    if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().constFirst());
   }
 
  private:
-  bool HasMenu() const { return widget()->contextMenuPolicy() == Qt::CustomContextMenu; }
+  QMenu* Menu() const {
+    return qobject_cast<QMenu*>(widget()->property(kContextMenu).value<QObject*>());
+  }
+  bool HasMenu() const { return Menu() != nullptr; }
 };
 
 // Each of our classes is answered for by its own name, the first the

@@ -19,6 +19,10 @@ inline constexpr char kAccessiblePanel[] = "varnokAccessiblePanel";
 // its text is part of another widget's name.
 inline constexpr char kAccessibleHidden[] = "varnokAccessibleHidden";
 
+// A widget with this property (a QMenu) opens that menu on a right click;
+// its ShowMenu action opens it too.
+inline constexpr char kContextMenu[] = "varnokContextMenu";
+
 // Installs the factory that gives our widgets their interfaces. Call before
 // any of them is first asked for its interface; later calls do nothing.
 void InstallAccessibleInterfaces();

@@ -24,10 +24,12 @@ TAnnouncer::TAnnouncer(QWidget* window) : QObject(window), window_(window) {
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
   // Qt before 6.8 has no announcement. A screen reader (Orca) speaks a
   // notification when it is shown, and inside a status bar without calling
-  // it one; the notification is shown anew with each message.
+  // it one; the notification is shown anew with each message. The status bar
+  // stays hidden, so neither is in the window's tree for a screen reader's
+  // review of the window: they are only ever reached by the events.
   auto* area = new TAnnouncementPart(window, QAccessible::StatusBar, "AnnouncementArea");
   notification_ = new TAnnouncementPart(area, QAccessible::Notification, "Announcement");
-  area->lower();
+  area->hide();
 #endif
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (scheduled_) focusedNow_ = now;
@@ -128,9 +130,11 @@ void TAnnouncer::Raise(const QString& message) {
   QAccessibleAnnouncementEvent event(window_, message);
   QAccessible::updateAccessibility(&event);
 #else
-  notification_->hide();
+  QAccessibleEvent hidden(notification_, QAccessible::ObjectHide);
+  QAccessible::updateAccessibility(&hidden);
   notification_->setAccessibleName(message);
-  notification_->show();
+  QAccessibleEvent shown(notification_, QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&shown);
 #endif
 }
 

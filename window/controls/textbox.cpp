@@ -3,12 +3,9 @@
 
 #include "textbox.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -17,26 +14,6 @@
 #include "u16text.h"
 
 namespace varnok {
-namespace {
-
-// The control whose focus screen readers were told of ahead of Qt.
-QPointer<QWidget>& FocusTold() {
-  static QPointer<QWidget> told;
-  return told;
-}
-
-// Qt tells assistive technology of a focus change only once the control
-// has taken it: after the selection its entry makes, and after whatever the
-// box being left wrote into it. A screen reader hearing of those first reads
-// them as the user's doing, in a field it has not named.
-void TellFocus(QWidget* control) {
-  if (control == nullptr || FocusTold() == control) return;
-  FocusTold() = control;
-  QAccessibleEvent focus(control, QAccessible::Focus);
-  QAccessible::updateAccessibility(&focus);
-}
-
-}  // namespace
 
 TTextBox::TTextBox(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &TTextBox::changed);
@@ -68,11 +45,11 @@ QRect TTextBox::CharacterRect(int offset) const {
 }
 
 void TTextBox::focusInEvent(QFocusEvent* event) {
-  if (!inside_) TellFocus(this);
-  FocusTold() = nullptr;
+  entering_ = true;
   QLineEdit::focusInEvent(event);
   // Still inside: the focus comes back from another window or a popup menu.
   if (!inside_) Enter(event->reason());
+  entering_ = false;
 }
 
 void TTextBox::focusOutEvent(QFocusEvent* event) {
@@ -94,11 +71,6 @@ bool TTextBox::Leave() {
 
 std::optional<QString> TTextBox::RunExit() {
   if (auto failed = ExitCheck()) return failed;
-  // The exit handler may write into the control the focus is going to.
-  if (QWidget* next = QApplication::focusWidget();
-      next != this && next != nullptr && next->window() == window()) {
-    TellFocus(next);
-  }
   if (exitHandler_) {
     try {
       exitHandler_();

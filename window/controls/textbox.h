@@ -31,8 +31,9 @@ class TTextBox : public QLineEdit {
   // shown; returns false.
   bool Leave();
 
-  // Whether the box has been entered and not left since.
-  bool Entered() const { return inside_; }
+  // Whether the box has been entered and not left since, and its entry is
+  // over (the focus-in that entered it has returned).
+  bool Entered() const { return inside_ && !entering_; }
 
   // Where the character at offset is drawn, in the box's coordinates; empty
   // past the end of the text.
@@ -67,6 +68,7 @@ class TTextBox : public QLineEdit {
 
   std::function<void()> exitHandler_;
   bool inside_ = false;
+  bool entering_ = false;
 };
 
 }  // namespace varnok

@@ -25,9 +25,9 @@ struct Recorded {
   QAccessible::Event type;
   QString object;   // object name of the event's object
   QString message;  // an announcement's words
-  // For a text event: whether the platform passes it on. The AT-SPI and UI
-  // Automation bridges drop text events of an object that offers no text.
-  bool textOffered = false;
+  // Whether the platform bridges pass the event on: they drop those whose
+  // object answers as gone, and text events of one that offers no text.
+  bool forwarded = false;
 };
 QList<Recorded>* recording = nullptr;
 
@@ -46,7 +46,10 @@ void Record(QAccessibleEvent* event) {
   }
 #endif
   if (QAccessibleInterface* iface = event->accessibleInterface()) {
-    entry.textOffered = iface->textInterface() != nullptr;
+    const bool text =
+        event->type() == QAccessible::TextInserted || event->type() == QAccessible::TextRemoved ||
+        event->type() == QAccessible::TextUpdated || event->type() == QAccessible::TextCaretMoved;
+    entry.forwarded = !text || iface->textInterface() != nullptr;
   }
   recording->append(entry);
 }
@@ -394,10 +397,10 @@ class AccessibilityTest : public WindowTest {
     QVERIFY(errors_.isEmpty());
   }
 
-  // A screen reader hears of the focus on the next field before anything
-  // else of that field: before the selection its entry makes, and without
-  // the text events of what leaving the last field wrote into it (it reads
-  // the new text with the focus), so it names the field.
+  // Of the field the focus moves to, a screen reader hears the focus only:
+  // not the writes of the field being left into it, nor the selection its
+  // entry makes, which it would read first as the user's doing in a field
+  // it has not named. It reads the new text and selection with the focus.
   void focusIsToldFirst_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
@@ -424,18 +427,9 @@ class AccessibilityTest : public WindowTest {
     QCOMPARE(Focused(), Find(qPrintable(next)));
     QList<QAccessible::Event> onNext;
     for (const Recorded& event : events_) {
-      if (event.object != next) continue;
-      const bool textChange = event.type == QAccessible::TextInserted ||
-                              event.type == QAccessible::TextRemoved ||
-                              event.type == QAccessible::TextUpdated;
-      if (textChange && !event.textOffered) continue;
-      onNext << event.type;
+      if (event.object == next && event.forwarded) onNext << event.type;
     }
-    QVERIFY(!onNext.isEmpty());
-    QCOMPARE(onNext.first(), QAccessible::Focus);
-    QVERIFY(!onNext.contains(QAccessible::TextInserted));
-    QVERIFY(!onNext.contains(QAccessible::TextRemoved));
-    QVERIFY(!onNext.contains(QAccessible::TextUpdated));
+    QCOMPARE(onNext, QList<QAccessible::Event>{QAccessible::Focus});
   }
 
   // The real error box: when it is gone, the field that keeps the bad text
