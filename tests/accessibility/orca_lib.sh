@@ -50,6 +50,11 @@ EOF
   openbox >"$XDG_RUNTIME_DIR/openbox.log" 2>&1 &
   ORCA_PIDS=("$!")
   e2e_until "the window manager" orca_managed
+  # Orca would start speech-dispatcher itself, but gives up on it when that
+  # takes long on a busy machine; started here, it is there when Orca asks.
+  speech-dispatcher --run-daemon --timeout 0 </dev/null >"$XDG_RUNTIME_DIR/speechd.log" 2>&1 ||
+    e2e_fail "speech-dispatcher does not start"
+  e2e_until "speech-dispatcher's socket" test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock"
   "$E2E_PYTHON" "$A11Y_DIR/orca_run.py" "$ORCA_LOG" "$ORCA_SPOKEN" "$XDG_RUNTIME_DIR/orca.pid" &
   ORCA_PIDS+=("$!")
   ORCA_TIMEOUT=60 orca_wait "Orca to start" "Screen reader on."
@@ -59,7 +64,7 @@ orca_managed() {
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
-# Orca ignores SIGTERM. speech-dispatcher, which Orca started, has left the
+# Orca ignores SIGTERM. speech-dispatcher runs as a daemon, out of the
 # process tree; it ends its speech modules when it ends.
 orca_cleanup() {
   e2e_cleanup
