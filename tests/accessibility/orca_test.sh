@@ -27,11 +27,11 @@ orca_rows <<'EOF'
 # A label's menu: the label found by flat review (its top line, the next
 # line, the first word read as an object), its menu opened by its action
 # (Orca 43's flat-review right click, KP_Multiply, sends a mouse click that
-# opens it only now and then in this session), its entry read, and closed.
+# opens it only now and then in this session), read with its entry, and
+# closed.
 KP_Insert+KP_Home       | Hint: Only two filled fields are needed to calculate all
 KP_Page_Up KP_Insert+KP_Begin | Cost | label
-menu:Cost               |
-Down                    | Copy formula to Clipboard
+menu:Cost               | Copy formula to Clipboard
 Escape                  |
 
 # Margin panel. Each figure once, with its name: the field the focus moves
