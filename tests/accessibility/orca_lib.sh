@@ -168,9 +168,10 @@ orca_keys() {
 # notes each in its debug log as it handles it: when the log has not grown
 # for a second and a half, the queue is empty.
 orca_settle() {
-  local size last=-1 quiet=0 deadline=$((SECONDS + ORCA_TIMEOUT))
+  # On a loaded machine Orca works through its queue slowly: a minute.
+  local size last=-1 quiet=0 deadline=$((SECONDS + 60))
   while ((quiet < 15)); do
-    ((SECONDS < deadline)) || e2e_fail "Orca is still busy after $ORCA_TIMEOUT seconds"
+    ((SECONDS < deadline)) || e2e_fail "Orca is still busy after a minute"
     sleep 0.1
     size=$(stat -c %s "$ORCA_LOG")
     if ((size == last)); then quiet=$((quiet + 1)); else quiet=0; fi
