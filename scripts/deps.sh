@@ -45,6 +45,9 @@ packages=(
   # Xwayland and Qt's Wayland plugin, Xfce's window manager with its settings
   # tool, and showing the desktop as a user does
   mutter xwayland qt6-wayland xfwm4 xfconf wmctrl
+  # and KDE Plasma's compositor (KWin 5.27 on Debian 12, 6.3 on 13) with its
+  # Breeze window decoration, without which KWin draws no frame at all
+  kwin-wayland kwin-style-breeze
   # the screen-reader test: Orca, speaking through speech-dispatcher and
   # espeak-ng, in an openbox session (the same names on Debian 12 and 13)
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
