@@ -25,12 +25,13 @@ orca_settle
 
 orca_rows <<'EOF'
 # A label's menu: the label found by flat review (its top line, the next
-# line, the first word read as an object), its menu opened by its action
+# line, the first word read as an object: Orca 43 says "Cost label", Orca 48
+# "Cost" with its hint), its menu opened by its action
 # (Orca 43's flat-review right click, KP_Multiply, sends a mouse click that
 # opens it only now and then in this session), read with its entry, and
 # closed.
 KP_Insert+KP_Home       | Hint: Only two filled fields are needed to calculate all
-KP_Page_Up KP_Insert+KP_Begin | Cost | label
+KP_Page_Up KP_Insert+KP_Begin | Cost
 menu:Cost               | Copy formula to Clipboard
 Escape                  |
 
@@ -51,17 +52,18 @@ Tab                     | Markup% | text
 type:-20 Tab            | Retail | text | 8.00 | ~Margin% -25 | Discount | GST $1.20 | Retail (Inc GST) 9.20
 # The error box is read whole; the field that takes the focus back is named.
 shift+Tab shift+Tab     | Margin% | text
-type:5- Tab             | alert | "5-" is not a valid number. | OK push button
+type:5- Tab             | alert | "5-" is not a valid number. | OK | button
 Return                  | Margin% | text | 5-
 type:40 Tab             | Markup% | text
 
 # The buttons through flat review: its last line; back by words to the
-# button before the last, read as an object; pressed by its action (Orca
+# button before the last, read as an object (Orca 43 says "push button",
+# Orca 48 "button"); pressed by its action (Orca
 # 43's flat-review click, KP_Divide, sends a mouse click that does not press
 # the button in this session). The switch is spoken, and flat review then
 # shows the shown panel only.
 KP_Insert+KP_Page_Up    | Minutes Calculator | Full Calculator
-KP_Left KP_Left KP_Insert+KP_Begin | Minutes Calculator | push button
+KP_Left KP_Left KP_Insert+KP_Begin | Minutes Calculator | button
 action:Minutes Calculator | Minutes Calculator
 KP_Insert+KP_Page_Up    | Full Calculator | !Minutes Calculator | !Profit
 
