@@ -7,20 +7,27 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 A11Y_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# Presses the showing button of a process with this accessible name through
-# its "Press" action; waits while no such button shows.
-a11y_press() {
-  local pid=$1 name=$2 deadline=$((SECONDS + E2E_TIMEOUT)) status
+# Does the accessible action of a process's showing control (ROLE "button"
+# or "label") with this name, as a screen reader would; waits while no such
+# control shows.
+#   a11y_action PID ROLE NAME ACTION
+a11y_action() {
+  local pid=$1 role=$2 name=$3 action=$4 deadline=$((SECONDS + E2E_TIMEOUT)) status
   while :; do
     status=0
-    "$E2E_PYTHON" "$A11Y_DIR/press_button.py" "$pid" "$name" || status=$?
+    "$E2E_PYTHON" "$A11Y_DIR/accessible_action.py" "$pid" "$role" "$name" "$action" || status=$?
     case $status in
       0) return 0 ;;
-      1) ((SECONDS < deadline)) || e2e_fail "no button \"$name\" shows" ;;
-      *) e2e_fail "the button \"$name\" cannot be pressed through its action" ;;
+      1) ((SECONDS < deadline)) || e2e_fail "no $role \"$name\" shows" ;;
+      *) e2e_fail "the $role \"$name\" offers no action $action" ;;
     esac
     sleep 0.2
   done
+}
+
+# Presses the showing button of a process with this accessible name.
+a11y_press() {
+  a11y_action "$1" button "$2" Press
 }
 
 # Waits until a process shows none of the given lines on the accessibility bus.

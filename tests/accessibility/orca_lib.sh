@@ -126,17 +126,7 @@ orca_wait() {
 # Opens a label's menu through its "ShowMenu" action; waits while no such
 # label shows.
 orca_show_menu() {
-  local pid=$1 name=$2 deadline=$((SECONDS + E2E_TIMEOUT)) status
-  while :; do
-    status=0
-    "$E2E_PYTHON" "$A11Y_DIR/show_menu.py" "$pid" "$name" || status=$?
-    case $status in
-      0) return 0 ;;
-      1) ((SECONDS < deadline)) || e2e_fail "no label \"$name\" shows" ;;
-      *) e2e_fail "the menu of \"$name\" cannot be opened through its action" ;;
-    esac
-    sleep 0.2
-  done
+  a11y_action "$1" label "$2" ShowMenu
 }
 
 # Carries out one step's keys, given as words: "type:TEXT" types the text,
