@@ -36,4 +36,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.too
   -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j"$(nproc)"
 # Under Wine a test that hangs (a window that never shows) must not hold CI up.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+# A failed test runs once more: on a busy machine Wine now and then fails to
+# start a process, or the installer test's installer, at a different step
+# each time; a fault of ours fails both runs.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
