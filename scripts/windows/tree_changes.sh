@@ -16,9 +16,9 @@ repo=$(cd "$(dirname "$0")/../.." && pwd -P)
 
 # As in commit_time.sh: only git's own checkout of this tree counts.
 [ "$(git -C "$repo" rev-parse --show-toplevel 2>/dev/null)" = "$repo" ] || exit 0
-spec=(.)
+pathspec=(.)
 build=$(cd "$repo" && realpath -m "$build")
 case $build in
-  "$repo"/*) spec+=(":(exclude,top)${build#"$repo"/}") ;;
+  "$repo"/*) pathspec+=(":(exclude,top)${build#"$repo"/}") ;;
 esac
-git -C "$repo" status --short --untracked-files=all -- "${spec[@]}"
+git -C "$repo" status --short --untracked-files=all -- "${pathspec[@]}"
