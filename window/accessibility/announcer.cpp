@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "announcement.h"
+
 namespace varnok {
 namespace {
 
@@ -22,9 +24,10 @@ constexpr int kModalRetryMs = 100;
 
 TAnnouncer::TAnnouncer(QWidget* window) : QObject(window), window_(window) {
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-  // Qt before 6.8 has no announcement. A screen reader (Orca) speaks a
-  // notification when it is shown, and inside a status bar without calling
-  // it one; the notification is shown anew with each message. The status bar
+  // Qt before 6.8 has no announcement. Where the platform has a call of its
+  // own (UI Automation on Windows), that speaks. Otherwise a screen reader
+  // (Orca) speaks a notification when it is shown, and inside a status bar
+  // without calling it one; the notification is shown anew with each message. The status bar
   // stays hidden, so neither is in the window's tree for a screen reader's
   // review of the window: they are only ever reached by the events.
   auto* area = new TAnnouncementPart(window, QAccessible::StatusBar, "AnnouncementArea");
@@ -130,6 +133,7 @@ void TAnnouncer::Raise(const QString& message) {
   QAccessibleAnnouncementEvent event(window_, message);
   QAccessible::updateAccessibility(&event);
 #else
+  if (RaisePlatformAnnouncement(window_->windowHandle(), message)) return;
   QAccessibleEvent hidden(notification_, QAccessible::ObjectHide);
   QAccessible::updateAccessibility(&hidden);
   notification_->setAccessibleName(message);
