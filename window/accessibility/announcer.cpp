@@ -27,9 +27,10 @@ TAnnouncer::TAnnouncer(QWidget* window) : QObject(window), window_(window) {
   // Qt before 6.8 has no announcement. Where the platform has a call of its
   // own (UI Automation on Windows), that speaks. Otherwise a screen reader
   // (Orca) speaks a notification when it is shown, and inside a status bar
-  // without calling it one; the notification is shown anew with each message. The status bar
-  // stays hidden, so neither is in the window's tree for a screen reader's
-  // review of the window: they are only ever reached by the events.
+  // without calling it one; the notification is shown anew with each
+  // message. The status bar stays hidden, so neither is in the window's tree
+  // for a screen reader's review of the window: they are only ever reached by
+  // the events.
   auto* area = new TAnnouncementPart(window, QAccessible::StatusBar, "AnnouncementArea");
   notification_ = new TAnnouncementPart(area, QAccessible::Notification, "Announcement");
   area->hide();
