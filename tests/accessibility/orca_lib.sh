@@ -129,23 +129,41 @@ orca_show_menu() {
   a11y_action "$1" label "$2" ShowMenu
 }
 
+# Orca's major version: 43 on Debian 12, 48 on Debian 13.
+orca_major() {
+  local version
+  version=$(orca --version 2>/dev/null)
+  version=${version##* }
+  echo "${version%%.*}"
+}
+
 # Carries out one step's keys, given as words: "type:TEXT" types the text,
 # "action:NAME" presses the showing button of that name through its
-# accessible action and "menu:NAME" opens the menu of the showing label of
-# that name through its action (the rest of the words are the name); any
-# other word is a key for xdotool (Tab, shift+Tab, Return, KP_Add...).
+# accessible action, "menu:NAME" opens the menu of the showing label of that
+# name through its action, and "click:NAME" presses the button of that name
+# that flat review is on with Orca's own left click, KP_Divide (the rest of
+# the words are the name); any other word is a key for xdotool (Tab,
+# shift+Tab, Return, KP_Add...). Orca 48 clicks through the button's action;
+# Orca 43 sends a mouse click instead, which does not press our buttons in
+# this session, so with Orca 43 "click:" presses through the action itself.
 orca_keys() {
   local words=("$@") index
   for index in "${!words[@]}"; do
     case ${words[index]} in
       type:*) xdotool type --delay 40 -- "${words[index]#type:}" ;;
-      action:* | menu:*)
+      action:* | menu:* | click:*)
         local name="${words[*]:index}"
-        if [[ $name == action:* ]]; then
-          a11y_press "$pid" "${name#action:}"
-        else
-          orca_show_menu "$pid" "${name#menu:}"
-        fi
+        case $name in
+          click:*)
+            if (($(orca_major) > 43)); then
+              xdotool key KP_Divide
+            else
+              a11y_press "$pid" "${name#click:}"
+            fi
+            ;;
+          action:*) a11y_press "$pid" "${name#action:}" ;;
+          *) orca_show_menu "$pid" "${name#menu:}" ;;
+        esac
         return
         ;;
       *) xdotool key --delay 40 "${words[index]}" ;;

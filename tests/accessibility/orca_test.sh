@@ -58,13 +58,12 @@ type:40 Tab             | Markup% | text
 
 # The buttons through flat review: its last line; back by words to the
 # button before the last, read as an object (Orca 43 says "push button",
-# Orca 48 "button"); pressed by its action (Orca
-# 43's flat-review click, KP_Divide, sends a mouse click that does not press
-# the button in this session). The switch is spoken, and flat review then
-# shows the shown panel only.
+# Orca 48 "button"); pressed with flat review's left click (see orca_keys:
+# Orca 43's click does not press it, so there its action does). The switch
+# is spoken, and flat review then shows the shown panel only.
 KP_Insert+KP_Page_Up    | Minutes Calculator | Full Calculator
 KP_Left KP_Left KP_Insert+KP_Begin | Minutes Calculator | button
-action:Minutes Calculator | Minutes Calculator
+click:Minutes Calculator | Minutes Calculator
 KP_Insert+KP_Page_Up    | Full Calculator | !Minutes Calculator | !Profit
 
 # Minutes panel: a rewritten field and the hours fraction are spoken.
