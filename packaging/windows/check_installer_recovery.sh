@@ -11,10 +11,16 @@
 # - "install": the next run, stopped right after it has put things right,
 #   has left the earlier install or the new one exactly; an ordinary install
 #   after it is complete, and the uninstall after that removes everything;
-# - "uninstall": the uninstall right after the kill removes everything.
+# - "uninstall": the uninstall right after the kill removes everything, run
+#   as its entry registers it, the moment that command returns.
 # Also: a file that cannot be put back (held open) makes the next install end
-# with 2 and keeps the earlier files for the run after it; and what an
-# installer before the journal left (a .varnok-old folder) goes back.
+# with 2 and keeps the earlier files for the run after it; what an installer
+# before the journal left (a .varnok-old folder holding the entry's version
+# of varnok.exe, beside another version's) goes back; and leftovers never go
+# back: what an install could not remove at its end (held open) keeps its
+# journal and goes with the next run, and a .varnok-old without a journal
+# that does not hold the entry's version beside another stays untouched by a
+# refused run and goes with the next install.
 # Skips itself (exit 77) when Wine, Xvfb, xdotool or NSIS is missing.
 # Usage: check_installer_recovery.sh CPACK CPACK_CONFIG VERSION
 set -euo pipefail
@@ -43,33 +49,11 @@ snapshot() {
     if shortcut_leads_to "$target\\varnok.exe" 2>/dev/null; then echo "the shortcut leads to $target"; fi
   done
 }
-# An earlier install in the chosen folder, whose files differ from this
-# version's.
-install_earlier() {
-  [[ $(exit_code "$installer" /S "/D=$chosen") == 0 ]] || fail "$1: the earlier install failed"
-  for file in varnok.exe COPYING.txt; do
-    printf earlier >>"$folder/$file"
-  done
-}
-# Runs the uninstaller of the install the entry names, and checks that
-# nothing is left of any install, after "$1: ".
-uninstall_all() {
-  local location
-  location=$(registry "$key" | sed -n 's/^ *InstallLocation *REG_SZ *//p')
-  if [[ -n $location ]]; then
-    # It runs on from a copy of itself: done once its files and entry are.
-    wine "$location\\Uninstall.exe" /S
-    for _ in $(seq 1 30); do
-      [[ -z $(find "$users/Apps" -name Uninstall.exe 2>/dev/null) && -z $(registry "$key") ]] && break
-      sleep 1
-    done
-  fi
-  [[ -z $(ls -A "$users/Apps" 2>/dev/null) ]] || fail "$1: the uninstall left $(cd "$users" && find Apps | tr '\n' ' ')"
-  [[ -z $(registry "$key") ]] || fail "$1: the uninstall left the entry"
-  [[ -z $(registry "$journal_key" /s) ]] || fail "$1: the uninstall left the installer's journal"
-  [[ ! -e $menu/Varnok.lnk ]] || fail "$1: the uninstall left the shortcut"
-  rm -rf "$users/Apps"
-}
+# A varnok.exe of an older version than this one, as its version resource
+# says.
+older_version=0.9.0.0
+older=$work/older-varnok.exe
+with_version "${packed[0]}" "$older" "$older_version" || fail "no varnok.exe of version $older_version could be made"
 
 # What each kind of install leaves when nothing stops it.
 declare -A complete
@@ -109,6 +93,10 @@ rows+=(
   "killed at clean-1 in a move|move|clean-1|install|new"
   "killed while putting back an install killed while replacing|in-place|in-1,rollback-1|install|earlier"
   "a replaced file held open when the next run puts it back|in-place|in-1|held|earlier"
+  # An older Varnok's installer, before the journal, moved the files it
+  # replaced into .varnok-old and was ended before its entry: they go back,
+  # as .varnok-old holds the varnok.exe of the entry's version and the
+  # folder's own is of another.
   "left by an installer before the journal|in-place|legacy|install|earlier"
   "uninstalled after a kill while replacing|in-place|in-1|uninstall|"
   "uninstalled after a kill with the entry written|move|entry|uninstall|"
@@ -117,14 +105,19 @@ rows+=(
 for row in "${rows[@]}"; do
   IFS='|' read -r why kind stops_at next outcome <<<"$row"
   install_earlier "$why"
+  if [[ $stops_at == legacy ]]; then
+    cp "$older" "$folder/varnok.exe"
+    wine reg add "$key" /v DisplayVersion /d "$older_version" /f >/dev/null 2>&1
+  fi
   earlier=$(snapshot)
   read -ra words <<<"${arguments[$kind]}"
   IFS=',' read -ra stops_at <<<"$stops_at"
   for stop in "${stops_at[@]}"; do
     if [[ $stop == legacy ]]; then
-      # An older installer moved the files it replaced into .varnok-old.
       mkdir "$folder/.varnok-old"
       mv "$folder/varnok.exe" "$folder/COPYING.txt" "$folder/.varnok-old/"
+      cp "${packed[0]}" "$folder/varnok.exe"
+      unzip -p "$zip" COPYING.txt >"$folder/COPYING.txt"
       continue
     fi
     code=$(VARNOK_STOP_AT=$stop exit_code "$stops" "${words[@]}")
@@ -175,6 +168,58 @@ for row in "${rows[@]}"; do
   else
     complete_install "$users/Apps/${new_folder[$kind]##*\\}" "${new_folder[$kind]}" "$why: the next install"
   fi
+  uninstall_all "$why"
+done
+
+# What is left in .varnok-old or .varnok-new beside a complete install of
+# this version never goes back into the folder: a run that ends before its
+# install section changes nothing, and the next install removes it.
+# Why|how it is left: held (the test build paused at its entry, a file in
+# the folder held open, so that the install cannot remove it) or stale (put
+# there without a journal, as a version of varnok.exe)|the run that meets
+# it|that run's exit code.
+leftovers=(
+  "a copy in .varnok-old held open at the end of an install|held:.varnok-old/varnok.exe|/S|0"
+  "a file in .varnok-new held open at the end of an install|held:.varnok-new/leftover.txt|/S|0"
+  "an older varnok.exe in .varnok-old without a journal|stale:older|/S /D=C:\\Apps\\Varnok|6"
+  "this version's varnok.exe in .varnok-old without a journal|stale:this|/S /D=C:\\Apps\\Varnok|6"
+)
+for row in "${leftovers[@]}"; do
+  IFS='|' read -r why leftover line expected <<<"$row"
+  how=${leftover%%:*}
+  if [[ $how == held ]]; then
+    install_earlier "$why"
+    start_paused entry "$stops" /S || continue
+    held=${leftover#held:}
+    mkdir -p "$folder/${held%/*}"
+    [[ -e $folder/$held ]] || echo "left over" >"$folder/$held"
+    start_helper hold "$chosen\\${held//\//\\}"
+    resume_paused
+    [[ $paused_code == "$expected" ]] || fail "$why: the install ended with $paused_code, not $expected"
+    cmp -s "${packed[0]}" "$folder/varnok.exe" || fail "$why: the install did not put this version's varnok.exe in"
+    registry "$journal_key\\Installer" | grep -Eq '^ +Step +REG_SZ +6$' ||
+      fail "$why: the journal does not stay at its last step: $(registry "$journal_key" /s)"
+    stop_helper
+  else
+    [[ $(exit_code "$installer" /S "/D=$chosen") == 0 ]] || fail "$why: the install failed"
+    mkdir "$folder/.varnok-old"
+    if [[ ${leftover#stale:} == older ]]; then
+      cp "$older" "$folder/.varnok-old/varnok.exe"
+    else
+      cp "$folder/varnok.exe" "$folder/.varnok-old/"
+      printf earlier >>"$folder/.varnok-old/varnok.exe"
+    fi
+    left=$(snapshot)
+    code=$(exit_code_of_line "$installer" "$line")
+    [[ $code == "$expected" ]] || fail "$why: the run ended with $code, not $expected"
+    unchanged "$left" || fail "$why: the run that ended with $code changed the install"
+  fi
+  code=$(VARNOK_STOP_AT=recovered exit_code "$stops" /S)
+  [[ $code == 9 ]] || fail "$why: the test build did not stop once it had put things right (exit code $code)"
+  cmp -s "${packed[0]}" "$folder/varnok.exe" || fail "$why: the next run put back another varnok.exe"
+  [[ -z $(registry "$journal_key" /s) ]] || fail "$why: the next run left the journal"
+  [[ $(exit_code "$installer" /S) == 0 ]] || fail "$why: the next install failed"
+  complete_install "$folder" "$chosen" "$why: the next install"
   uninstall_all "$why"
 done
 

@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Sourced by the installer's tests (check_installer.sh,
-# check_installer_recovery.sh) with their arguments, CPACK CPACK_CONFIG
-# VERSION: builds the Windows packages into a folder of its own, the
-# installer's test build that stops itself at a named step, and small Windows
-# helpers, and starts a Wine prefix of their own inside an X server of its
-# own. Skips the test (exit 77) when Wine, Xvfb, xdotool or NSIS is missing.
+# check_installer_recovery.sh, check_installer_concurrency.sh) with their
+# arguments, CPACK CPACK_CONFIG VERSION: builds the Windows packages into a
+# folder of its own, the installer's test build that stops or pauses itself
+# at a named point and traces its steps, and small Windows helpers, and
+# starts a Wine prefix of their own inside an X server of its own; then
+# defines what the tests share. Skips the test (exit 77) when Wine, Xvfb,
+# xdotool or NSIS is missing.
 
 [[ $# -eq 3 ]] || {
   echo "usage: $0 CPACK CPACK_CONFIG VERSION" >&2
@@ -65,8 +67,12 @@ zip=$work/varnok-$version-win64.zip
 # strip stamps the time into it.
 packed=("$work"/_CPack_Packages/*/NSIS/varnok-"$version"-win64/varnok.exe)
 
-# The test build: the same script, which then kills itself at the step that
-# VARNOK_STOP_AT names.
+# The test build: the same script, whose installer and uninstaller then kill
+# themselves (exit code 9) at the point that VARNOK_STOP_AT names; pause at
+# the point that VARNOK_PAUSE_AT names, having made the file that
+# VARNOK_PAUSE_FILE names, until that file is deleted; and append each point
+# they reach and each step they make durable to the file that VARNOK_TRACE
+# names. The points are those of NSIS.template.in.
 stops=$work/varnok-stops.exe
 script=("$work"/_CPack_Packages/*/NSIS/project.nsi)
 makensis -V1 "-DVARNOK_TEST_STOPS=$stops" "${script[0]}" >"$work/stops.log" 2>&1 || cat "$work/stops.log" >&2
@@ -74,7 +80,8 @@ makensis -V1 "-DVARNOK_TEST_STOPS=$stops" "${script[0]}" >"$work/stops.log" 2>&1
 
 # Small Windows helpers, made with NSIS:
 # hold.exe FILE holds a file open so that it cannot be moved or deleted, as a
-# virus scanner may, and says so with the file "held" beside itself;
+# virus scanner may, and once it does says so with the file "held" beside
+# itself;
 # mark.exe holds the running mark that a Varnok of this user in another
 # session holds (in Global\ only), and says so with the file "marked";
 # short.exe writes the short name of the path in VARNOK_PATH into short.txt;
@@ -93,10 +100,16 @@ cat >"$work/hold.nsi" <<'NSI'
 OutFile hold.exe
 Section
   ${GetParameters} $1
+  ; Wine quotes a path with a space.
+  StrCpy $3 $1 1
+  ${IfThen} $3 == '"' ${|} StrCpy $1 $1 -1 1 ${|}
+  ClearErrors
   FileOpen $0 $1 r
-  FileOpen $2 "$EXEDIR\held" w
-  FileClose $2
-  Sleep 120000
+  ${IfNot} ${Errors}
+    FileOpen $2 "$EXEDIR\held" w
+    FileClose $2
+    Sleep 120000
+  ${EndIf}
 SectionEnd
 NSI
 cat >"$work/mark.nsi" <<'NSI'
@@ -144,6 +157,8 @@ for helper in hold mark short run; do
 done
 
 wineboot --init >/dev/null 2>&1
+# The user's temporary folder, %TEMP%.
+temp=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')")
 wineserver --wait
 user=$(id -un)
 users=$WINEPREFIX/drive_c/users/$user
@@ -184,6 +199,34 @@ exit_code() {
 # and prints its exit code.
 exit_code_of_line() {
   VARNOK_COMMAND="\"$(winepath -w "$1")\" $2" exit_code "$work/run.exe"
+}
+# Runs the command line $1 exactly as written, as Windows runs one that the
+# registry holds, and prints its exit code once it ends: 124 when it has not
+# ended within two minutes (a box waiting for an answer nobody gives), 99
+# when it could not be started. Wine's server is not waited for: what is
+# checked next holds at the moment the command returns.
+exit_code_of_command() {
+  local code=0 window
+  # Its output goes to stderr: what it leaves running must not hold up $(...).
+  VARNOK_COMMAND=$1 timeout 120 wine "$work/run.exe" >&2 || code=$?
+  if [[ $code == 124 ]]; then
+    # What still waits for an answer must not stand in the way of the rest.
+    for window in $(xdotool search --onlyvisible --name '^Varnok' 2>/dev/null); do
+      xdotool windowkill "$window" 2>/dev/null || true
+    done
+  fi
+  echo "$code"
+}
+# The string value $1 of the Apps & features entry, or nothing. A query
+# answered with nothing (see unchanged) is asked again.
+entry_value() {
+  local value
+  for _ in 1 2 3; do
+    value=$(registry "$key" /v "$1" | sed -n "s/^ *$1 *REG_SZ *//p")
+    [[ -n $value ]] && break
+    sleep 1
+  done
+  echo "$value"
 }
 # The short (8.3) name of the Windows path $1.
 short_name() {
@@ -266,4 +309,133 @@ start_helper() {
 stop_helper() {
   kill "$helper_pid" 2>/dev/null || true
   wait "$helper_pid" 2>/dev/null || true
+}
+
+# Starts the Windows program $2 with the arguments that follow (the test
+# build, or run.exe for its uninstaller) paused at the point $1, and waits
+# until it has got there; its process id is left in paused_pid. Fails and
+# returns 1 when it ends or does not get there within a minute.
+pause_file=$work/paused
+start_paused() {
+  rm -f "$pause_file"
+  VARNOK_PAUSE_AT=$1 VARNOK_PAUSE_FILE=$(winepath -w "$pause_file") wine "${@:2}" &
+  paused_pid=$!
+  for _ in $(seq 1 120); do
+    [[ -e $pause_file ]] && return 0
+    kill -0 "$paused_pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  resume_paused
+  fail "the test build did not pause at $1 (exit code $paused_code)"
+  return 1
+}
+# Lets the paused program go on, past the point again too should it come to
+# it once more, and leaves its exit code in paused_code once it ends (124
+# when it has not ended within two minutes: then it is killed).
+resume_paused() {
+  paused_code=124
+  for _ in $(seq 1 240); do
+    rm -f "$pause_file"
+    if ! kill -0 "$paused_pid" 2>/dev/null; then
+      paused_code=0
+      wait "$paused_pid" || paused_code=$?
+      return 0
+    fi
+    sleep 0.5
+  done
+  kill "$paused_pid" 2>/dev/null || true
+  wait "$paused_pid" 2>/dev/null || true
+}
+
+# An earlier install in the chosen folder, whose files differ from this
+# version's; fails after "$1: " when it cannot be made.
+install_earlier() {
+  [[ $(exit_code "$installer" /S "/D=$chosen") == 0 ]] || fail "$1: the earlier install failed"
+  for file in varnok.exe COPYING.txt; do
+    printf earlier >>"$folder/$file"
+  done
+}
+# Waits (ten seconds at most) until the uninstaller that has just ended is
+# gone from the folder $1 (a Unix path), and the folder too when nothing else
+# is in it. Under Wine a running program's file can be neither deleted nor
+# moved: the uninstaller leaves its own to a copy of itself in %TEMP%, which
+# removes it, and the folder if that is empty then, the moment the
+# uninstaller has ended.
+uninstaller_gone() {
+  for _ in $(seq 1 20); do
+    [[ ! -e $1/Uninstall.exe && ( -n $(ls -A "$1" 2>/dev/null) || ! -e $1 ) ]] && return 0
+    sleep 0.5
+  done
+}
+# Whether nothing is left of any install under Apps, the moment the uninstall
+# has returned: no file but the uninstaller itself (see uninstaller_gone),
+# no entry, no journal, no shortcut; and nothing at all once the uninstaller
+# is gone. Fails each thing left, after "$1: ".
+nothing_installed() {
+  local left folder
+  left=$( (cd "$users" 2>/dev/null && find Apps -type f ! -name Uninstall.exe) | tr '\n' ' ')
+  [[ -z $left ]] || fail "$1: the uninstall left $left"
+  [[ -z $(registry "$key") ]] || fail "$1: the uninstall left the entry"
+  [[ -z $(registry "$journal_key" /s) ]] || fail "$1: the uninstall left the installer's journal"
+  [[ ! -e $menu/Varnok.lnk ]] || fail "$1: the uninstall left the shortcut"
+  for folder in "$users"/Apps/*/; do
+    [[ -d $folder ]] && uninstaller_gone "${folder%/}"
+  done
+  [[ -z $(ls -A "$users/Apps" 2>/dev/null) ]] || fail "$1: the uninstall left $(cd "$users" && find Apps | tr '\n' ' ')"
+}
+# Runs the quiet uninstall command of the install the entry names, exactly as
+# the entry registers it, and checks the moment it returns that it ended
+# with 0 and left nothing of any install; then clears Apps for what follows.
+uninstall_all() {
+  local quiet code
+  quiet=$(entry_value QuietUninstallString)
+  if [[ -n $quiet ]]; then
+    code=$(exit_code_of_command "$quiet")
+    [[ $code == 0 ]] || fail "$1: the uninstall ended with $code, not 0"
+  fi
+  nothing_installed "$1"
+  rm -rf "$users/Apps"
+}
+
+# Writes to $2 a copy of the Windows program $1 whose version resource gives
+# the string $3 the value $4, which is no longer than the one it has; a new
+# FileVersion or ProductVersion goes into the resource's numbers too.
+with_version_string() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys, pefile
+src, dst, name, value = sys.argv[1:]
+pe = pefile.PE(src)
+old = None
+for info in getattr(pe, "FileInfo", [[]])[0]:
+    for table in getattr(info, "StringTable", []):
+        old = table.entries.get(name.encode(), old)
+if old is None or len(value) > len(old):
+    sys.exit(f"{src} has no {name} at least as long as {value}")
+if name in ("FileVersion", "ProductVersion"):
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    a, b, c, d = (int(part) for part in value.split("."))
+    setattr(fixed, name + "MS", a << 16 | b)
+    setattr(fixed, name + "LS", c << 16 | d)
+data = bytearray(pe.write())
+pe.close()
+# The value follows its name after at most two bytes of padding; a shorter
+# one is padded with NULs.
+key = (name + "\0").encode("utf-16-le")
+was = (old.decode() + "\0").encode("utf-16-le")
+at = data.find(key)
+while at >= 0:
+    start = data.find(was, at + len(key), at + len(key) + 4 + len(was))
+    if start >= 0:
+        data[start:start + len(was)] = value.encode("utf-16-le").ljust(len(was), b"\0")
+        break
+    at = data.find(key, at + 1)
+else:
+    sys.exit(f"{src}: the value of {name} was not found")
+open(dst, "wb").write(data)
+PY
+}
+# Writes to $2 a copy of the Windows program $1 that its version resource
+# tells to be of the version $3, as file and as product.
+with_version() {
+  with_version_string "$1" "$2" FileVersion "$3" && with_version_string "$2" "$2" ProductVersion "$3"
 }
