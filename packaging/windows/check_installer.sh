@@ -223,7 +223,7 @@ release=\"$(winepath -w "$installer")\"
 for row in "${failing[@]}"; do
   IFS='|' read -r why setup line expected setback target holds <<<"$row"
   arrange "$setup"
-  earlier=$(snapshot)
+  earlier=$(reference)
   before=$(contents_of "$target")
   # Not waited for by Wine's server: a helper holding a file open still runs.
   code=$(exit_code_of_command "$release $line")
@@ -263,14 +263,14 @@ shortcut_leads_to "$chosen\\varnok.exe" || fail "$why: the next run did not put 
 # The uninstaller takes only /S and, last, _?=folder: any other command line
 # with /S in it, in any case, ends it with 2 at once, changing nothing.
 for line in "/s _?=$chosen" "/S /x _?=$chosen"; do
-  earlier=$(snapshot)
+  earlier=$(reference)
   code=$(exit_code_of_command "\"$chosen\\Uninstall.exe\" $line")
   [[ $code == 2 ]] || fail "the uninstall '$line' ended with $code, not 2"
   unchanged "$earlier" || fail "the uninstall '$line' changed the install"
 done
 
 # A cancelled install: Escape on the first page, then Yes to quitting.
-earlier=$(snapshot)
+earlier=$(reference)
 wine "$installer" &
 setup=$!
 page=$(window_named '^Varnok Setup$')
@@ -299,7 +299,7 @@ for running in program mark; do
   else
     start_helper mark
   fi
-  installed=$(snapshot)
+  installed=$(reference)
   code=0
   wine "$installer" /S || code=$?
   [[ $code == 3 ]] || fail "a silent install while Varnok runs ($running) ended with $code, not 3"
@@ -314,7 +314,7 @@ done
 
 # A silent install over a newer version leaves it alone.
 wine reg add "$key" /v DisplayVersion /d 99.0.0.0 /f >/dev/null 2>&1
-newer=$(snapshot)
+newer=$(reference)
 [[ $(exit_code "$installer" /S) == 4 ]] || fail "a silent install over a newer version did not end with 4"
 unchanged "$newer" || fail "a silent install over a newer version changed the install"
 wine reg add "$key" /v DisplayVersion /d "$version" /f >/dev/null 2>&1
@@ -362,7 +362,7 @@ for row in "${not_shown[@]}"; do
     THIRD-PARTY-NOTICES.txt) sed -i '1s/varnok\.exe/other.exe/' "$folder/$file" ;;
     varnok.exe) with_version_string "$work/$file" "$folder/$file" FileDescription Varnak || fail "no other varnok.exe could be made" ;;
   esac
-  earlier=$(snapshot)
+  earlier=$(reference)
   code=$(exit_code "$installer" /S)
   [[ $code == 7 ]] || fail "$why, without a record: the install ended with $code, not 7"
   unchanged "$earlier" || fail "$why, without a record: the install changed the install"
@@ -516,7 +516,7 @@ done
 # refuses that folder with a box, and nothing is written meanwhile. Then
 # Escape and Yes quit.
 wine reg add "$key" /v InstallLocation /d "$profile" /f >/dev/null 2>&1
-earlier=$(snapshot)
+earlier=$(reference)
 wine "$installer" &
 setup=$!
 page=$(window_named '^Varnok Setup$')

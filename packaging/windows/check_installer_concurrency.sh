@@ -106,7 +106,7 @@ for row in "${rows[@]}"; do
     uninstall_all "$why"
     continue
   fi
-  before=$(snapshot)
+  before=$(reference)
   IFS=',' read -ra seconds <<<"$seconds"
   for second in "${seconds[@]}"; do
     code=$(second_run "$second")

@@ -61,7 +61,7 @@ for kind in in-place move; do
   install_earlier "the $kind reference"
   read -ra words <<<"${arguments[$kind]}"
   [[ $(exit_code "$stops" "${words[@]}") == 0 ]] || fail "the test build's $kind install failed"
-  complete[$kind]=$(snapshot)
+  complete[$kind]=$(reference)
   uninstall_all "the $kind reference"
 done
 
@@ -109,7 +109,7 @@ for row in "${rows[@]}"; do
     cp "$older" "$folder/varnok.exe"
     wine reg add "$key" /v DisplayVersion /d "$older_version" /f >/dev/null 2>&1
   fi
-  earlier=$(snapshot)
+  earlier=$(reference)
   read -ra words <<<"${arguments[$kind]}"
   IFS=',' read -ra stops_at <<<"$stops_at"
   for stop in "${stops_at[@]}"; do
@@ -209,7 +209,7 @@ for row in "${leftovers[@]}"; do
       cp "$folder/varnok.exe" "$folder/.varnok-old/"
       printf earlier >>"$folder/.varnok-old/varnok.exe"
     fi
-    left=$(snapshot)
+    left=$(reference)
     code=$(exit_code_of_line "$installer" "$line")
     [[ $code == "$expected" ]] || fail "$why: the run ended with $code, not $expected"
     unchanged "$left" || fail "$why: the run that ended with $code changed the install"

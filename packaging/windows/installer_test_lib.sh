@@ -282,6 +282,19 @@ unchanged() {
   diff <(echo "$1") <(echo "$now") >&2 || true
   return 1
 }
+# A snapshot of the install to hold it to later: taken again until two
+# agree, lest a registry query answered with nothing (see unchanged) stand
+# for what was there.
+reference() {
+  local first second
+  first=$(snapshot)
+  for _ in 1 2 3; do
+    second=$(snapshot)
+    [[ $second == "$first" ]] && break
+    first=$second
+  done
+  echo "$first"
+}
 # The first shown window whose name matches $1 other than the window $2,
 # within 30 s.
 window_named() {
