@@ -2,20 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The picture renderer (packaging/render), a build-machine tool, and the
-# rules that turn our SVG pictures into what the program draws where Qt has
-# no Svg module: PNGs at 1x and 2x, and the Windows icon.
+# rules that turn our SVG pictures into what the program draws (renderings at
+# 1x and 2x in a file of our own, read by window/controls/picture.cpp) and
+# into the Windows icon.
 #
 # Sets VARNOK_RENDER_ICON (the command) and VARNOK_RENDER_ICON_DEPENDS (what a
 # custom command that runs it depends on).
-
-if(WIN32)
-  set(_png_pictures_default ON)
-else()
-  set(_png_pictures_default OFF)
-endif()
-option(VARNOK_PNG_PICTURES
-       "Draw the pictures from PNGs rendered at build time, for a Qt without Qt Svg"
-       ${_png_pictures_default})
 
 if(CMAKE_CROSSCOMPILING)
   # The cross build's Qt has no Svg module and its programs do not run here:
@@ -37,47 +29,47 @@ else()
   set(VARNOK_RENDER_ICON_DEPENDS varnok_render_icon)
 endif()
 
-# Gives target the pictures of assets/varnok.qrc as PNGs, under the same
-# resource names with .png and @2x.png in place of .svg.
-function(varnok_png_pictures target)
+# Gives target the pictures of assets/varnok.qrc, each as NAME.pixels beside
+# where NAME.svg would be: the SVG rendered at 1x and 2x of its own size, and
+# the window icon (varnok.svg) at the sizes the window is given.
+set(VARNOK_WINDOW_ICON_SIDES 16 32 64)
+function(varnok_prerendered_pictures target)
   set(_qrc_in ${PROJECT_SOURCE_DIR}/assets/varnok.qrc)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_qrc_in})
   file(STRINGS ${_qrc_in} _entries REGEX "<file>[^<]+\\.svg</file>")
   set(_dir ${CMAKE_CURRENT_BINARY_DIR}/pictures)
-  set(_pngs)
+  set(_outputs)
   set(_files)
   foreach(_entry IN LISTS _entries)
     string(REGEX REPLACE ".*<file>([^<]+)\\.svg</file>.*" "\\1" _name "${_entry}")
     set(_svg ${PROJECT_SOURCE_DIR}/assets/${_name}.svg)
-    foreach(_scale 1 2)
-      if(_scale EQUAL 1)
-        set(_file ${_name}.png)
-      else()
-        set(_file ${_name}@${_scale}x.png)
-      endif()
-      add_custom_command(
-        OUTPUT ${_dir}/${_file}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-        COMMAND ${VARNOK_RENDER_ICON} --scale ${_scale} ${_svg} ${_dir}/${_file}
-        DEPENDS ${VARNOK_RENDER_ICON_DEPENDS} ${_svg}
-        COMMENT "Rendering ${_file}"
-        VERBATIM)
-      list(APPEND _pngs ${_dir}/${_file})
-      string(APPEND _files "    <file>${_file}</file>\n")
-    endforeach()
+    if(_name STREQUAL "varnok")
+      set(_sizes ${VARNOK_WINDOW_ICON_SIDES})
+    else()
+      set(_sizes 1x 2x)
+    endif()
+    add_custom_command(
+      OUTPUT ${_dir}/${_name}.pixels
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+      COMMAND ${VARNOK_RENDER_ICON} --pixels ${_dir}/${_name}.pixels ${_svg} ${_sizes}
+      DEPENDS ${VARNOK_RENDER_ICON_DEPENDS} ${_svg}
+      COMMENT "Rendering ${_name}.pixels"
+      VERBATIM)
+    list(APPEND _outputs ${_dir}/${_name}.pixels)
+    string(APPEND _files "    <file>${_name}.pixels</file>\n")
   endforeach()
   file(CONFIGURE OUTPUT ${_dir}/varnok.qrc CONTENT
        "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/pictures\">\n${_files}  </qresource>\n</RCC>\n")
-  # rcc is run here rather than by AUTORCC, which would look for the PNGs
+  # rcc is run here rather than by AUTORCC, which would look for the files
   # before they are rendered. Its static initialiser registers the pictures.
-  # rcc writes each file's time into the program, and the PNGs are new in
+  # rcc writes each file's time into the program, and the files are new in
   # every build: the time is fixed (SOURCE_DATE_EPOCH's, when set, still wins)
   # so that two builds give the same bytes.
   add_custom_command(
     OUTPUT ${_dir}/qrc_varnok.cpp
     COMMAND ${CMAKE_COMMAND} -E env QT_RCC_SOURCE_DATE_OVERRIDE=1
             $<TARGET_FILE:Qt6::rcc> --name ${target} --output ${_dir}/qrc_varnok.cpp ${_dir}/varnok.qrc
-    DEPENDS ${_dir}/varnok.qrc ${_pngs} Qt6::rcc
+    DEPENDS ${_dir}/varnok.qrc ${_outputs} Qt6::rcc
     COMMENT "Packing the rendered pictures"
     VERBATIM)
   target_sources(${target} PRIVATE ${_dir}/qrc_varnok.cpp)

@@ -17,8 +17,9 @@
 namespace varnok {
 namespace {
 
-// Drawn here rather than through QIcon's SVG engine, whose plugin would be
-// loaded before the window is first shown.
+// From the renderings made at build time at these very sizes
+// (VARNOK_WINDOW_ICON_SIDES), rather than through QIcon's SVG engine, whose
+// plugin would be loaded before the window is first shown.
 QIcon WindowIcon() {
   const TPicture picture(QStringLiteral(":/pictures/varnok.svg"));
   QIcon icon;

@@ -6,8 +6,11 @@
 //   render_icon INPUT.svg SIZE OUTPUT.png          a square SIZE x SIZE picture
 //   render_icon --scale N INPUT.svg OUTPUT.png     N times the picture's own size
 //   render_icon --ico OUTPUT.ico INPUT.svg SIZE... a Windows icon holding each size
-// The first gives the icon sizes the desktop menus look up; the others serve
-// the Windows build, whose Qt has no Svg module.
+//   render_icon --pixels OUTPUT INPUT.svg SIZE...  the renderings the program draws
+// The first gives the icon sizes the desktop menus look up. The program draws
+// its pictures from --pixels files, where a SIZE is either Nx, N times the
+// picture's own size, or N, a square of N pixels: ready pixels that it takes
+// without decoding anything or loading Qt Svg or an image plugin on start-up.
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,8 +33,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: %s INPUT.svg SIZE OUTPUT.png\n"
                "       %s --scale N INPUT.svg OUTPUT.png\n"
-               "       %s --ico OUTPUT.ico INPUT.svg SIZE...\n",
-               program, program, program);
+               "       %s --ico OUTPUT.ico INPUT.svg SIZE...\n"
+               "       %s --pixels OUTPUT INPUT.svg SIZE|Nx...\n",
+               program, program, program, program);
   return 2;
 }
 
@@ -128,6 +134,27 @@ QByteArray IcoFile(const std::vector<QImage>& images) {
   return out;
 }
 
+// The program's own picture file (read by window/controls/picture.cpp), all
+// numbers little-endian: "VKPX", the picture's own width and height (u16
+// each), the count of renderings (u16), then each rendering: its width and
+// height in pixels (u16 each) and its rows, top to bottom, of 32-bit
+// premultiplied ARGB pixels.
+QByteArray PixelsFile(QSize own, const std::vector<QImage>& images) {
+  QByteArray out("VKPX");
+  PutLE16(out, static_cast<unsigned>(own.width()));
+  PutLE16(out, static_cast<unsigned>(own.height()));
+  PutLE16(out, static_cast<unsigned>(images.size()));
+  for (const QImage& image : images) {
+    PutLE16(out, static_cast<unsigned>(image.width()));
+    PutLE16(out, static_cast<unsigned>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) PutLE32(out, row[x]);
+    }
+  }
+  return out;
+}
+
 bool WriteFile(const QString& path, const QByteArray& data) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
@@ -142,6 +169,7 @@ int main(int argc, char** argv) {
   QString input;
   QString output;
   std::vector<int> sides;
+  std::vector<int> scales;
   int scale = 0;
   if (mode == QLatin1String("--scale")) {
     if (argc != 5 || (scale = ReadPositive(argv[2])) == 0) return Usage();
@@ -158,6 +186,20 @@ int main(int argc, char** argv) {
         return 2;
       }
       sides.push_back(side);
+    }
+  } else if (mode == QLatin1String("--pixels")) {
+    if (argc < 5) return Usage();
+    output = QString::fromLocal8Bit(argv[2]);
+    input = QString::fromLocal8Bit(argv[3]);
+    for (int i = 4; i < argc; ++i) {
+      const std::size_t length = std::strlen(argv[i]);
+      const bool scaled = length > 1 && argv[i][length - 1] == 'x';
+      const int value = ReadPositive(scaled ? std::string(argv[i], length - 1).c_str() : argv[i]);
+      if (value == 0 || (scaled && value > 8)) {
+        std::fprintf(stderr, "%s: a size is N pixels or Nx, up to 8x: %s\n", program, argv[i]);
+        return 2;
+      }
+      (scaled ? scales : sides).push_back(value);
     }
   } else {
     if (argc != 4) return Usage();
@@ -178,7 +220,17 @@ int main(int argc, char** argv) {
   }
 
   bool written = false;
-  if (mode == QLatin1String("--ico")) {
+  if (mode == QLatin1String("--pixels")) {
+    const QSize own = renderer.defaultSize();
+    if (own.isEmpty() || own.width() > 4096 || own.height() > 4096) {
+      std::fprintf(stderr, "%s: %s has no usable size of its own\n", program, qPrintable(input));
+      return 1;
+    }
+    std::vector<QImage> images;
+    for (const int factor : scales) images.push_back(Render(renderer, own * factor));
+    for (const int side : sides) images.push_back(Render(renderer, QSize(side, side)));
+    written = WriteFile(output, PixelsFile(own, images));
+  } else if (mode == QLatin1String("--ico")) {
     std::vector<QImage> images;
     for (const int side : sides) images.push_back(Render(renderer, QSize(side, side)));
     written = WriteFile(output, IcoFile(images));

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // One of our pictures, named by its SVG resource (":/pictures/clock.svg").
-// Where Qt Svg is at hand it is drawn from the SVG itself; a build without it
-// (the Windows one) draws PNGs rendered from the same SVG at build time, at 1x
-// and 2x, so the rest of the window never knows which it has.
+// It is drawn from renderings of that SVG made at build time (at 1x and 2x of
+// its own size; the window icon at the sizes a window icon takes): ready
+// pixels, so that nothing is parsed or decoded, and neither Qt Svg nor an
+// image plugin loaded, before the window shows.
 #pragma once
 
 #include <QRectF>

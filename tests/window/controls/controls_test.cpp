@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QIcon>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -66,7 +65,6 @@ class TControlsTest : public QObject {
   void colours();
   void pictures_data();
   void pictures();
-  void windowIconRenders();
   void buttonsNeverTakeTheFocus_data();
   void buttonsNeverTakeTheFocus();
   void pictureButtonBorderOnlyWhileHovered();
@@ -131,8 +129,7 @@ void TControlsTest::pictures_data() {
   QTest::newRow("window icon") << ":/pictures/varnok.svg" << QSize(256, 256);
 }
 
-// Also proves that the resources survive the static link, in both forms:
-// SVG, or the PNGs a build without Qt Svg draws instead.
+// Also proves that the rendered pictures survive the static link.
 void TControlsTest::pictures() {
   QFETCH(QString, path);
   QFETCH(QSize, size);
@@ -141,17 +138,6 @@ void TControlsTest::pictures() {
   QVERIFY(picture.IsValid());
   QCOMPARE(picture.DefaultSize(), size);
   QVERIFY(TPictureButton(path, u"hint"_s).HasPicture());
-}
-
-// The window icon goes through the SVG icon engine, not through our code.
-void TControlsTest::windowIconRenders() {
-#ifdef VARNOK_PNG_PICTURES
-  QSKIP("This build has no SVG icon engine: it draws its pictures from PNGs.");
-#endif
-  const QIcon icon(u":/pictures/varnok.svg"_s);
-  const QImage image = icon.pixmap(64, 64).toImage();
-  QCOMPARE(image.size(), QSize(64, 64));
-  QVERIFY(image.pixelColor(32, 32).alpha() > 0);
 }
 
 void TControlsTest::buttonsNeverTakeTheFocus_data() {

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: The Varnok developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The Windows build draws its pictures from PNGs rendered at build time
-// (picture_png.cpp). Here, where Qt Svg is at hand, they are held to the SVG
-// drawn directly: same size, same pixels at 1x and 2x, and a window icon
-// that still looks like itself when scaled down.
+// The program draws its pictures from renderings made at build time
+// (picture.cpp). Here they are held to the SVG drawn directly: same size,
+// same pixels at 1x and 2x and at the window icon's sizes, and a picture
+// drawn between its renderings that still looks like itself.
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -26,7 +26,7 @@ QImage Blank(QSize logical, qreal ratio) {
   return image;
 }
 
-QImage FromPng(const QString& name, QSize logical, qreal ratio) {
+QImage Drawn(const QString& name, QSize logical, qreal ratio) {
   QImage image = Blank(logical, ratio);
   QPainter painter(&image);
   TPicture(u":/pictures/"_s + name + u".svg"_s).Render(painter, QRectF(QPointF(0, 0), logical));
@@ -66,21 +66,22 @@ TDifference Compare(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-class TPicturePngTest : public QObject {
+class TPictureTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void sameAsTheSvg_data();
   void sameAsTheSvg();
-  void windowIconScaledDown_data();
-  void windowIconScaledDown();
+  void betweenRenderings_data();
+  void betweenRenderings();
   void missingPictureDrawsNothing();
 };
 
-void TPicturePngTest::sameAsTheSvg_data() {
+void TPictureTest::sameAsTheSvg_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QSize>("size");
   QTest::addColumn<qreal>("ratio");
+  QTest::addColumn<QSize>("ownSize");
 
   const struct {
     const char* name;
@@ -88,53 +89,61 @@ void TPicturePngTest::sameAsTheSvg_data() {
   } pictures[] = {
       {"clock", {24, 24}},     {"calculator", {24, 24}}, {"varnok-window", {24, 24}},
       {"clipboard", {24, 24}}, {"arrow-down", {24, 24}}, {"go", {16, 16}},
-      {"varnok", {256, 256}},
   };
   for (const auto& picture : pictures) {
     for (const qreal ratio : {1.0, 2.0}) {
       QTest::addRow("%s at %gx", picture.name, ratio)
-          << QString::fromLatin1(picture.name) << picture.size << ratio;
+          << QString::fromLatin1(picture.name) << picture.size << ratio << picture.size;
     }
+  }
+  // The window icon is rendered at the sizes the window is given.
+  for (const int side : {16, 32, 64}) {
+    QTest::addRow("window icon at %d", side)
+        << u"varnok"_s << QSize(side, side) << qreal(1) << QSize(256, 256);
   }
 }
 
-// Within 2 of 255 per channel: the PNG round trip stores unpremultiplied
-// colour. A 1x picture stretched to 2x, or one drawn off its pixel grid, is
-// far outside that along every edge.
-void TPicturePngTest::sameAsTheSvg() {
+// Within 2 of 255 per channel. A 1x picture stretched to 2x, one drawn off
+// its pixel grid, or the colour stored other than premultiplied, is far
+// outside that along every edge.
+void TPictureTest::sameAsTheSvg() {
   QFETCH(QString, name);
   QFETCH(QSize, size);
   QFETCH(qreal, ratio);
+  QFETCH(QSize, ownSize);
 
   const TPicture picture(u":/pictures/"_s + name + u".svg"_s);
   QVERIFY(picture.IsValid());
-  QCOMPARE(picture.DefaultSize(), size);
-  const TDifference difference = Compare(FromPng(name, size, ratio), FromSvg(name, size, ratio));
+  QCOMPARE(picture.DefaultSize(), ownSize);
+  const TDifference difference = Compare(Drawn(name, size, ratio), FromSvg(name, size, ratio));
   QVERIFY2(difference.largest <= 2, qPrintable(u"largest difference %1"_s.arg(difference.largest)));
 }
 
-void TPicturePngTest::windowIconScaledDown_data() {
-  QTest::addColumn<int>("side");
+void TPictureTest::betweenRenderings_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<qreal>("ratio");
   QTest::addColumn<double>("limit");
-  // Measured: 4.4, 0.7 and 0.2 when shrunk smoothly; 12.5, 5.3 and 2.6 when
+  // Measured: 3.9, 3.7 and 1.2 when shrunk smoothly; 6.6, 7.1 and 2.7 when
   // shrunk by taking the nearest pixel.
-  QTest::newRow("16") << 16 << 6.0;
-  QTest::newRow("32") << 32 << 2.0;
-  QTest::newRow("64") << 64 << 1.0;
+  QTest::newRow("clock at 1.5x") << u"clock"_s << QSize(24, 24) << qreal(1.5) << 5.0;
+  QTest::newRow("window icon at 24") << u"varnok"_s << QSize(24, 24) << qreal(1) << 5.0;
+  QTest::newRow("window icon at 48") << u"varnok"_s << QSize(48, 48) << qreal(1) << 2.0;
 }
 
-// The window icon is drawn at 16 to 64 pixels from the 256-pixel rendering:
-// the scaled-down picture stays close to the SVG drawn at that size.
-void TPicturePngTest::windowIconScaledDown() {
-  QFETCH(int, side);
+// A size between two renderings (a screen scaled by 150 %, a 24-pixel icon)
+// is drawn from the larger one, shrunk smoothly: it stays close to the SVG
+// drawn at that size.
+void TPictureTest::betweenRenderings() {
+  QFETCH(QString, name);
+  QFETCH(QSize, size);
+  QFETCH(qreal, ratio);
   QFETCH(double, limit);
-  const QSize size(side, side);
-  const TDifference difference =
-      Compare(FromPng(u"varnok"_s, size, 1), FromSvg(u"varnok"_s, size, 1));
+  const TDifference difference = Compare(Drawn(name, size, ratio), FromSvg(name, size, ratio));
   QVERIFY2(difference.mean < limit, qPrintable(u"mean difference %1"_s.arg(difference.mean)));
 }
 
-void TPicturePngTest::missingPictureDrawsNothing() {
+void TPictureTest::missingPictureDrawsNothing() {
   const TPicture picture(u":/pictures/none.svg"_s);
   QVERIFY(!picture.IsValid());
   QImage image = Blank(QSize(8, 8), 1);
@@ -144,5 +153,5 @@ void TPicturePngTest::missingPictureDrawsNothing() {
   QCOMPARE(image, Blank(QSize(8, 8), 1));
 }
 
-QTEST_GUILESS_MAIN(TPicturePngTest)
-#include "picture_png_test.moc"
+QTEST_GUILESS_MAIN(TPictureTest)
+#include "picture_test.moc"
