@@ -62,13 +62,14 @@ function(varnok_prerendered_pictures target)
        "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/pictures\">\n${_files}  </qresource>\n</RCC>\n")
   # rcc is run here rather than by AUTORCC, which would look for the files
   # before they are rendered. Its static initialiser registers the pictures.
+  # They are stored as they are, to be read without unpacking at start-up.
   # rcc writes each file's time into the program, and the files are new in
   # every build: the time is fixed (SOURCE_DATE_EPOCH's, when set, still wins)
   # so that two builds give the same bytes.
   add_custom_command(
     OUTPUT ${_dir}/qrc_varnok.cpp
     COMMAND ${CMAKE_COMMAND} -E env QT_RCC_SOURCE_DATE_OVERRIDE=1
-            $<TARGET_FILE:Qt6::rcc> --name ${target} --output ${_dir}/qrc_varnok.cpp ${_dir}/varnok.qrc
+            $<TARGET_FILE:Qt6::rcc> --name ${target} --no-compress --output ${_dir}/qrc_varnok.cpp ${_dir}/varnok.qrc
     DEPENDS ${_dir}/varnok.qrc ${_outputs} Qt6::rcc
     COMMENT "Packing the rendered pictures"
     VERBATIM)

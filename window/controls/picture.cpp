@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QResource>
+#include <QtEndian>
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,11 @@ class TReader {
     }
     at_ += width;
     return value;
+  }
+  // count 32-bit pixels into to.
+  void ReadPixels(uchar* to, int count) {
+    qFromLittleEndian<quint32>(bytes_.constData() + at_, count, to);
+    at_ += qsizetype{count} * 4;
   }
   bool AtEnd() const { return at_ == bytes_.size(); }
 
@@ -64,10 +70,7 @@ TPicture::TPicture(const QString& svg) : data_(std::make_unique<TData>()) {
     const auto height = static_cast<int>(reader.Read(2));
     if (width == 0 || height == 0 || !reader.Has(qsizetype{width} * height * 4)) return;
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < width; ++x) row[x] = reader.Read(4);
-    }
+    for (int y = 0; y < height; ++y) reader.ReadPixels(image.scanLine(y), width);
     renderings.push_back(std::move(image));
   }
   if (!reader.AtEnd() || renderings.empty() || ownWidth == 0 || ownHeight == 0) return;

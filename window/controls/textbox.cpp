@@ -48,7 +48,35 @@ QRect TTextBox::CharacterRect(int offset) const {
   return QRect(x, top, metrics.horizontalAdvance(text.at(offset)), metrics.height());
 }
 
+// QLineEdit lays its text out in a new face at once, and the first text laid
+// out in a face reads that face from disk. Until the box is first drawn or
+// entered nothing uses the layout, so a box given its face while the window
+// is built lays out in it only then: the window shows without first reading
+// the faces that only its boxes use. font() is the new face all along.
+void TTextBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange && !drawnOrEntered_) {
+    faceOutstanding_ = true;
+    QWidget::changeEvent(event);
+    return;
+  }
+  QLineEdit::changeEvent(event);
+}
+
+void TTextBox::LayOutInFace() {
+  drawnOrEntered_ = true;
+  if (!faceOutstanding_) return;
+  faceOutstanding_ = false;
+  QEvent change(QEvent::FontChange);
+  QLineEdit::changeEvent(&change);
+}
+
+void TTextBox::paintEvent(QPaintEvent* event) {
+  LayOutInFace();
+  QLineEdit::paintEvent(event);
+}
+
 void TTextBox::focusInEvent(QFocusEvent* event) {
+  LayOutInFace();
   entering_ = true;
   QLineEdit::focusInEvent(event);
   // Still inside: the focus comes back from another window or a popup menu.

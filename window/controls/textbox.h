@@ -59,6 +59,8 @@ class TTextBox : public QLineEdit {
   // to enter this box, which the box being left took back.
   bool PressLostToAnotherBox() const;
 
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -69,7 +71,13 @@ class TTextBox : public QLineEdit {
   void ComeBack();
   void Enter(Qt::FocusReason reason);
 
+  void LayOutInFace();
+
   std::function<void()> exitHandler_;
+  // A face given before the box was first drawn or entered, which QLineEdit
+  // has not yet laid the text out in (see changeEvent).
+  bool faceOutstanding_ = false;
+  bool drawnOrEntered_ = false;
   bool inside_ = false;
   bool entering_ = false;
   bool withdrawn_ = false;

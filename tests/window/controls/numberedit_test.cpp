@@ -89,6 +89,8 @@ class TNumberEditTest : public QObject {
   void leaveReportsFailure();
   void realErrorBoxDuringFocusChange();
   void hiddenFieldReportsOnceAndLetsGo();
+  void drawnInItsFace_data();
+  void drawnInItsFace();
 
  private:
   void EnterField(const QString& text);
@@ -703,6 +705,50 @@ void TNumberEditTest::hiddenFieldReportsOnceAndLetsGo() {
   QVERIFY(next_->hasFocus());
   QCOMPARE(entered_[field_], 0);
   QCOMPARE(field_->text(), u"--5"_s);
+}
+
+void TNumberEditTest::drawnInItsFace_data() {
+  QTest::addColumn<bool>("textAfterFace");
+  QTest::newRow("text, then face") << false;
+  QTest::newRow("face, then text") << true;
+}
+
+// A box given its face before it is first drawn lays its text out in it only
+// then; what it draws, and where a click puts its caret, is still what a box
+// given the same face once drawn shows.
+void TNumberEditTest::drawnInItsFace() {
+  QFETCH(bool, textAfterFace);
+
+  QFont face = QApplication::font();
+  face.setPixelSize(20);
+  face.setBold(true);
+  const QString text = u"1234.56"_s;
+  QWidget window;
+  auto* box = new TNumberEdit(&window);
+  auto* drawnFirst = new TNumberEdit(&window);
+  box->setGeometry(0, 0, 150, 30);
+  drawnFirst->setGeometry(0, 40, 150, 30);
+  for (TNumberEdit* edit : {box, drawnFirst}) {
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Neither is entered, so both draw their text alike, unselected.
+    edit->setFocusPolicy(Qt::NoFocus);
+  }
+  if (!textAfterFace) box->setText(text);
+  box->setFont(face);
+  if (textAfterFace) box->setText(text);
+  QCOMPARE(box->font(), face);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QImage unset = drawnFirst->grab().toImage();
+  drawnFirst->setText(text);
+  drawnFirst->setFont(face);
+
+  const QImage drawn = box->grab().toImage();
+  QVERIFY(drawn != unset);
+  QCOMPARE(drawn, drawnFirst->grab().toImage());
+  for (int x = 60; x < 150; x += 10) {
+    QCOMPARE(box->cursorPositionAt(QPoint(x, 15)), drawnFirst->cursorPositionAt(QPoint(x, 15)));
+  }
 }
 
 QTEST_MAIN(TNumberEditTest)
