@@ -5,7 +5,7 @@
 
 #include <QAccessible>
 #include <QIcon>
-#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
@@ -17,19 +17,15 @@
 namespace varnok {
 namespace {
 
-// From the renderings made at build time at these very sizes
-// (VARNOK_WINDOW_ICON_SIDES), rather than through QIcon's SVG engine, whose
-// plugin would be loaded before the window is first shown.
+// The renderings made at build time at these very sizes
+// (VARNOK_WINDOW_ICON_SIDES), taken as they are: not through QIcon's SVG
+// engine, whose plugin would be loaded before the window is first shown, nor
+// through a painter, whose engine the first paint sets up soon enough.
 QIcon WindowIcon() {
   const TPicture picture(QStringLiteral(":/pictures/varnok.svg"));
   QIcon icon;
-  for (const int side : {16, 32, 64}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    picture.Render(painter, QRectF(0, 0, side, side));
-    icon.addPixmap(pixmap);
-  }
+  for (const int side : {16, 32, 64})
+    icon.addPixmap(QPixmap::fromImage(picture.Image(QSize(side, side))));
   return icon;
 }
 

@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: The Varnok developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "picture.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QResource>
 #include <QtEndian>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include "picture.h"
 
 namespace varnok {
 namespace {
@@ -90,13 +90,9 @@ QSize TPicture::DefaultSize() const {
   return data_->own;
 }
 
-void TPicture::Render(QPainter& painter, const QRectF& target) const {
-  if (!IsValid()) return;
-  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QSize pixels(static_cast<int>(std::lround(target.width() * ratio)),
-                     static_cast<int>(std::lround(target.height() * ratio)));
-  if (pixels.isEmpty()) return;
-  // The narrowest rendering that covers the target's pixels, else the widest.
+QImage TPicture::Image(QSize pixels) const {
+  if (!IsValid() || pixels.isEmpty()) return QImage();
+  // The narrowest rendering that covers the pixels, else the widest.
   const QImage* source = &data_->renderings.back();
   for (const QImage& rendering : data_->renderings) {
     if (rendering.width() >= pixels.width()) {
@@ -106,10 +102,16 @@ void TPicture::Render(QPainter& painter, const QRectF& target) const {
   }
   // Scaling the image itself averages the pixels it drops; the painter's
   // transform would not.
-  const QImage image = source->size() == pixels ? *source
-                                                : source->scaled(pixels, Qt::IgnoreAspectRatio,
-                                                                 Qt::SmoothTransformation);
-  painter.drawImage(target, image);
+  return source->size() == pixels
+             ? *source
+             : source->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TPicture::Render(QPainter& painter, const QRectF& target) const {
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QImage image = Image(QSize(static_cast<int>(std::lround(target.width() * ratio)),
+                                   static_cast<int>(std::lround(target.height() * ratio))));
+  if (!image.isNull()) painter.drawImage(target, image);
 }
 
 }  // namespace varnok

@@ -8,6 +8,7 @@
 // image plugin loaded, before the window shows.
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -30,6 +31,9 @@ class TPicture {
   QSize DefaultSize() const;
   // Draws the picture to fill target, sharp at the painter's device pixel ratio.
   void Render(QPainter& painter, const QRectF& target) const;
+  // The picture at exactly this many pixels: the rendering of that size, else
+  // one shrunk smoothly from the narrowest larger one; null when invalid.
+  QImage Image(QSize pixels) const;
 
  private:
   struct TData;

@@ -5,14 +5,14 @@
 // (picture.cpp). Here they are held to the SVG drawn directly: same size,
 // same pixels at 1x and 2x and at the window icon's sizes, and a picture
 // drawn between its renderings that still looks like itself.
+#include "picture.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtTest>
 #include <algorithm>
 #include <cstdlib>
-
-#include "picture.h"
 
 using namespace Qt::StringLiterals;
 using varnok::TPicture;
