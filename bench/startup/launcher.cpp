@@ -333,7 +333,11 @@ void PrintSummary(const Options& options) {
   if (options.aimRatio > 0)
     std::printf("   aim <= %.2f: %s", options.aimRatio,
                 ratio <= options.aimRatio ? "met" : "MISSED");
-  std::printf("\n  CPU until map %.4f times\n", cpuRatio);
+  std::printf("\n  CPU until map %.4f times", cpuRatio);
+  if (options.aimRatio > 0)
+    std::printf("   aim <= %.2f: %s", options.aimRatio,
+                cpuRatio <= options.aimRatio ? "met" : "MISSED");
+  std::printf("\n");
   std::printf("  peak RSS      %+.2f MiB", extra);
   if (options.aimMiB > 0)
     std::printf("   aim <= %.2f MiB: %s", options.aimMiB,
