@@ -59,6 +59,7 @@ if [ "${1:-}" = --inside ]; then
       export WINEPREFIX=$runtime/prefix WINEDEBUG=-all
       # One Wine server for every run, as on a desktop where Wine is in use;
       # the prefix is made before the first round.
+      mkdir -p "$WINEPREFIX"
       wineserver -p
       wine cmd /c exit > /dev/null 2>&1 || true
       COUNT=("$wine" "$WINDOWS/bench/startup/startup_widget_count.exe")
