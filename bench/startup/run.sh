@@ -74,7 +74,7 @@ if [ "${1:-}" = --inside ]; then
 fi
 
 cd "$(dirname "$0")/../.."
-BUILD=build ROUNDS=20 CSV= MODE=linux WINDOWS=
+BUILD=build ROUNDS=20 CSV='' MODE=linux WINDOWS=''
 while [ $# -gt 0 ]; do
   case $1 in
     --build) BUILD=$2; shift 2 ;;

@@ -13,5 +13,6 @@ orca_setup "$@"
 # Qt loads its accessibility bridge because the screen reader is on, as on a
 # desktop, not because it is told to.
 unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+# shellcheck disable=SC2034 # read by launch()
 COUNT=("$BUILD/bench/startup/startup_widget_count")
 launch 1.10 "$STARTUP_LOG" "$BUILD/window/varnok" -- "$BUILD/bench/startup/startup_bare"
