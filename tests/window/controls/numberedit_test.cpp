@@ -709,15 +709,18 @@ void TNumberEditTest::hiddenFieldReportsOnceAndLetsGo() {
 
 void TNumberEditTest::drawnInItsFace_data() {
   QTest::addColumn<bool>("textAfterFace");
-  QTest::newRow("text, then face") << false;
-  QTest::newRow("face, then text") << true;
+  QTest::addColumn<bool>("faceWhileShown");
+  QTest::newRow("text, then face") << false << false;
+  QTest::newRow("face, then text") << true << false;
+  QTest::newRow("face once shown") << false << true;
 }
 
 // A box given its face before it is first drawn lays its text out in it only
-// then; what it draws, and where a click puts its caret, is still what a box
-// given the same face once drawn shows.
+// then; what it draws, and where a click puts its caret, is still what a
+// plain line edit in that face shows.
 void TNumberEditTest::drawnInItsFace() {
   QFETCH(bool, textAfterFace);
+  QFETCH(bool, faceWhileShown);
 
   QFont face = QApplication::font();
   face.setPixelSize(20);
@@ -725,29 +728,28 @@ void TNumberEditTest::drawnInItsFace() {
   const QString text = u"1234.56"_s;
   QWidget window;
   auto* box = new TNumberEdit(&window);
-  auto* drawnFirst = new TNumberEdit(&window);
+  auto* plain = new QLineEdit(&window);
   box->setGeometry(0, 0, 150, 30);
-  drawnFirst->setGeometry(0, 40, 150, 30);
-  for (TNumberEdit* edit : {box, drawnFirst}) {
+  plain->setGeometry(0, 40, 150, 30);
+  for (QLineEdit* edit : {static_cast<QLineEdit*>(box), plain}) {
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Neither is entered, so both draw their text alike, unselected.
     edit->setFocusPolicy(Qt::NoFocus);
+    if (!textAfterFace) edit->setText(text);
+    if (!faceWhileShown) edit->setFont(face);
+    if (textAfterFace) edit->setText(text);
   }
-  if (!textAfterFace) box->setText(text);
-  box->setFont(face);
-  if (textAfterFace) box->setText(text);
-  QCOMPARE(box->font(), face);
+  QCOMPARE(box->font() == face, !faceWhileShown);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  const QImage unset = drawnFirst->grab().toImage();
-  drawnFirst->setText(text);
-  drawnFirst->setFont(face);
+  if (faceWhileShown) {
+    box->setFont(face);
+    plain->setFont(face);
+  }
 
-  const QImage drawn = box->grab().toImage();
-  QVERIFY(drawn != unset);
-  QCOMPARE(drawn, drawnFirst->grab().toImage());
+  QCOMPARE(box->grab().toImage(), plain->grab().toImage());
   for (int x = 60; x < 150; x += 10) {
-    QCOMPARE(box->cursorPositionAt(QPoint(x, 15)), drawnFirst->cursorPositionAt(QPoint(x, 15)));
+    QCOMPARE(box->cursorPositionAt(QPoint(x, 15)), plain->cursorPositionAt(QPoint(x, 15)));
   }
 }
 
