@@ -23,15 +23,16 @@ class TReader {
   explicit TReader(const QByteArray& bytes) : bytes_(bytes) {}
 
   bool Has(qsizetype count) const { return bytes_.size() - at_ >= count; }
-  std::uint32_t Read(int width) {
+  // A number of size bytes.
+  std::uint32_t Read(int size) {
     std::uint32_t value = 0;
-    for (int i = 0; i < width; ++i) {
+    for (int i = 0; i < size; ++i) {
       value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
     }
-    at_ += width;
+    at_ += size;
     return value;
   }
-  // count 32-bit pixels into to.
+  // count 32-bit pixels, into to.
   void ReadPixels(uchar* to, int count) {
     qFromLittleEndian<quint32>(bytes_.constData() + at_, count, to);
     at_ += qsizetype{count} * 4;
