@@ -5,10 +5,13 @@
 
 # A GUI-subsystem program (no console window) with our icon and manifest, in
 # one file: the C and C++ runtimes, Qt and the Qt plugins it needs all go
-# inside.
+# inside. NO_ICON leaves the icon out (only varnok.exe makes varnok.ico).
 function(varnok_windows_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 _program "NO_ICON" "" "")
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
-  varnok_windows_icon(${target})
+  if(NOT _program_NO_ICON)
+    varnok_windows_icon(${target})
+  endif()
   varnok_windows_manifest(${target})
   target_link_options(${target} PRIVATE -static)
   # The window needs the windows platform and its native style; PNG decoding
