@@ -3,24 +3,37 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """Writes the package's machine-readable copyright file (DEP-5) from the
-source tree's REUSE data: the SPDX lines in the files and .reuse/dep5.
+source tree's REUSE data: the SPDX lines in the files and REUSE.toml.
 
   copyright.py REUSE SOURCE_DIR OUTPUT [EXCLUDED_DIR...]
 
-REUSE is the reuse program. Files with the same holders and licence form one paragraph; the largest group
-is "Files: *". A licence that Debian ships in /usr/share/common-licenses is
-named there, any other is quoted whole from LICENSES/. A file without a
-holder or a licence stops it, naming the file ("reuse lint" explains).
-EXCLUDED_DIR, such as a build folder inside the source tree, is left out.
-OUTPUT is rewritten only when its text changes.
+REUSE is the reuse program. Files with the same holders and licence form one
+paragraph; the largest group is "Files: *". A licence that Debian ships in
+/usr/share/common-licenses is named there, any other is quoted whole from
+LICENSES/. A file without a holder or a licence stops it, naming the file
+("bash scripts/reuse.sh lint" explains). EXCLUDED_DIR, such as a build
+folder inside the source tree, is left out. OUTPUT is rewritten only when
+its text changes.
+
+reuse reads REUSE.toml from version 3 on, but Debian 12's reuse is 1.1.2, so
+the annotations of the top folder's REUSE.toml are applied here to what reuse
+reports; on what a newer reuse reports, which has them already, that changes
+nothing. Only plain annotations are handled (paths with "*" and "**", the
+three precedences, single licences, no REUSE.toml in a subfolder): anything
+else stops it, rather than giving a copyright file that a newer reuse would
+not.
 """
 
 import collections
 import os
+import re
 import subprocess
 import sys
+import tomllib
 
 SPDX_COPYRIGHT = "SPDX-FileCopyrightText:"
+ANNOTATION_COPYRIGHT = "SPDX-FileCopyrightText"
+ANNOTATION_LICENCE = "SPDX-License-Identifier"
 FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 # Licences Debian ships: the notice that grants them, and the text's file.
@@ -60,14 +73,86 @@ def read_spdx(reuse, source):
                 while "</text>" not in text:
                     text += "\n" + next(lines)
                 text = text[len("<text>") : text.index("</text>")]
-                for statement in text.splitlines():
-                    statement = statement.strip()
-                    if statement.startswith(SPDX_COPYRIGHT):
-                        statement = statement[len(SPDX_COPYRIGHT) :].strip()
-                    if statement:
-                        record[1].append(statement)
+                record[1].extend(holder(s) for s in text.splitlines() if holder(s))
     if record:
         yield record
+
+
+def holder(statement):
+    """A copyright statement as the copyright file names it: without the SPDX tag."""
+    statement = statement.strip()
+    if statement.startswith(SPDX_COPYRIGHT):
+        statement = statement[len(SPDX_COPYRIGHT) :].strip()
+    return statement
+
+
+def glob_regex(glob):
+    """A REUSE.toml path as a regular expression: "*" is any run of characters
+    but "/", "**" any run at all. Escapes and "**/" (which reuse also lets
+    match no folder at all) are not used here, so they are refused rather
+    than guessed at."""
+    if "\\" in glob or "***" in glob or "**/" in glob:
+        raise ValueError(f'the path "{glob}" has an escape, "***" or "**/", which are not handled')
+    pieces = re.split(r"(\*\*|\*)", glob)
+    return re.compile("".join({"**": ".*", "*": "[^/]*"}.get(p, re.escape(p)) for p in pieces))
+
+
+def strings(table, key):
+    """A REUSE.toml value that may be one string or a list of them, as a list."""
+    value = table.get(key, [])
+    value = [value] if isinstance(value, str) else value
+    if not isinstance(value, list) or not all(isinstance(x, str) for x in value):
+        raise ValueError(f"{key} is neither a string nor a list of strings")
+    return value
+
+
+def parse_reuse_toml(text):
+    """REUSE.toml's annotations, in order, as (path regex, precedence,
+    holders, licences). Raises ValueError for what is not handled."""
+    data = tomllib.loads(text)
+    if set(data) - {"version", "annotations"}:
+        raise ValueError(f"unknown keys {sorted(set(data) - {'version', 'annotations'})}")
+    if data.get("version") != 1:
+        raise ValueError(f"version {data.get('version')!r}, where only 1 is known")
+    annotations = []
+    for table in data.get("annotations", []):
+        unknown = set(table) - {"path", "precedence", ANNOTATION_COPYRIGHT, ANNOTATION_LICENCE}
+        if unknown:
+            raise ValueError(f"unknown keys {sorted(unknown)} in an annotation")
+        paths = strings(table, "path")
+        if not paths:
+            raise ValueError("an annotation without a path")
+        precedence = table.get("precedence", "closest")
+        if precedence not in ("closest", "aggregate", "override"):
+            raise ValueError(f'the precedence "{precedence}"')
+        licences = strings(table, ANNOTATION_LICENCE)
+        # reuse splits an expression into its licences, and this file joins
+        # them with "and", which is right only for a single licence.
+        for licence in licences:
+            if not re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9.+-]*", licence):
+                raise ValueError(f'the licence "{licence}" is not a single SPDX identifier')
+        holders = [holder(s) for s in strings(table, ANNOTATION_COPYRIGHT) if holder(s)]
+        regexes = [glob_regex(path) for path in paths]
+        annotations.append((regexes, precedence, holders, licences))
+    return annotations
+
+
+def annotate(annotations, path, holders, licences):
+    """PATH's holders and licences once the last annotation that matches it
+    is applied, given what the file says of itself. Applying it again to
+    the result changes nothing, so it may be applied to what a reuse that
+    reads REUSE.toml reports."""
+    for regexes, precedence, their_holders, their_licences in reversed(annotations):
+        if any(regex.fullmatch(path) for regex in regexes):
+            break
+    else:
+        return holders, licences
+    if precedence == "override":
+        return their_holders, their_licences
+    if precedence == "aggregate":
+        return holders + their_holders, licences + their_licences
+    # "closest": the file's own, and the annotation's for what the file lacks.
+    return holders or their_holders, licences or their_licences
 
 
 def field(name, text):
@@ -98,12 +183,28 @@ def main():
     excluded = [os.path.relpath(os.path.abspath(d), os.path.abspath(source)) for d in excluded]
     excluded = [d + "/" for d in excluded if not d.startswith("..")]
 
+    annotations = []
+    toml = os.path.join(source, "REUSE.toml")
+    if os.path.exists(toml):
+        try:
+            with open(toml, encoding="utf-8") as stream:
+                annotations = parse_reuse_toml(stream.read())
+        except (ValueError, tomllib.TOMLDecodeError) as error:
+            sys.exit(f"{toml}: {error}")
+
     groups = collections.defaultdict(list)
     unlabelled = []
     for path, holders, licences in read_spdx(reuse, source):
         if any(path.startswith(d) for d in excluded):
             continue
+        # Not a file the data covers but data itself; only a reuse older
+        # than 3 lists it, as a file like any other.
+        if path == "REUSE.toml":
+            continue
+        if os.path.basename(path) == "REUSE.toml":
+            sys.exit(f"{path}: a REUSE.toml below the top folder is not read here")
         licences = [x for x in licences if x != "NONE"]
+        holders, licences = annotate(annotations, path, holders, licences)
         if not holders or not licences:
             unlabelled.append(path)
             continue
@@ -111,7 +212,7 @@ def main():
     if unlabelled:
         sys.exit(
             "These files lack a copyright holder or a licence in the REUSE data "
-            "(see 'reuse lint'):\n  " + "\n  ".join(sorted(unlabelled))
+            "(see 'bash scripts/reuse.sh lint'):\n  " + "\n  ".join(sorted(unlabelled))
         )
 
     ordered = sorted(groups.items(), key=lambda item: (-len(item[1]), item[0]))

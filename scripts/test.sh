@@ -38,8 +38,10 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" -L core
 
 bash scripts/fuzz.sh brief
 
-# Every file names its copyright holder and licence (SPDX lines or .reuse/dep5).
-reuse lint
+# Every file names its copyright holder and licence (SPDX lines or
+# REUSE.toml), checked by a reuse that reads REUSE.toml: Debian 13's where
+# this machine's is older.
+bash scripts/reuse.sh lint
 
 # On Debian 13 itself the run above was already that one.
 if [ "$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)" != trixie ]; then
