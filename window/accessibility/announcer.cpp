@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "announcement.h"
-
 namespace varnok {
 namespace {
 
@@ -134,7 +132,8 @@ void TAnnouncer::Raise(const QString& message) {
   QAccessibleAnnouncementEvent event(window_, message);
   QAccessible::updateAccessibility(&event);
 #else
-  if (RaisePlatformAnnouncement(window_->windowHandle(), message)) return;
+  // Qt's own announcement is 6.8's: before it, the notification is shown
+  // anew with the words as its name, which Orca reads.
   QAccessibleEvent hidden(notification_, QAccessible::ObjectHide);
   QAccessible::updateAccessibility(&hidden);
   notification_->setAccessibleName(message);

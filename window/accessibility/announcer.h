@@ -4,9 +4,9 @@
 // What a screen reader is told of changes the user did not move to: the
 // panels say what changed in their own terms, and the announcer words it and
 // raises it once the event that made the changes is over, in reading order,
-// without touching the focus. Qt 6.8 and later raise an announcement; with
-// older Qt the platform raises one where it can (Windows), and otherwise the
-// announcer shows a notification in an area of the window that takes no room.
+// without touching the focus. Qt 6.8 and later raise an announcement (on
+// Windows a UI Automation notification); with older Qt the announcer shows a
+// notification in an area of the window that takes no room.
 #pragma once
 
 #include <QAccessibleInterface>
