@@ -14,10 +14,11 @@ function(varnok_windows_program target)
   endif()
   varnok_windows_manifest(${target})
   target_link_options(${target} PRIVATE -static)
-  # The window needs the windows platform and its native style; PNG decoding
-  # is built into QtGui, so no image format plugin is wanted.
+  # The window needs the windows platform and the native styles, whose plugin
+  # holds both: windowsvista on Windows 10, windows11 on Windows 11. PNG
+  # decoding is built into QtGui, so no image format plugin is wanted.
   qt_import_plugins(${target}
-    INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin
+    INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QModernWindowsStylePlugin
     EXCLUDE_BY_TYPE imageformats)
 endfunction()
 

@@ -62,7 +62,7 @@ deb $security trixie-security main
 recipe 1"
 hash=$( {
   echo "$recipe"
-  cat "$repo/scripts/deps.sh" "$repo/scripts/install-packages.sh"
+  cat "$repo/scripts/deps.sh" "$repo/scripts/install-packages.sh" "$repo/scripts/windows/deps.sh"
 } | sha256sum | cut -c1-10)
 root=$cache/debian13-root-$hash
 
@@ -116,9 +116,11 @@ if [ ! -d "$root" ]; then
   (cd "$repo/scripts" && unshare --mount --fork --kill-child \
     mmdebstrap --mode=root --variant=apt --include=ccache,git \
     --dpkgopt=force-unsafe-io \
-    --customize-hook='mkdir "$1/root/varnok-deps"' \
+    --customize-hook='mkdir -p "$1/root/varnok-deps/windows"' \
     --customize-hook='copy-in deps.sh install-packages.sh /root/varnok-deps' \
+    --customize-hook='copy-in windows/deps.sh /root/varnok-deps/windows' \
     --customize-hook='chroot "$1" bash /root/varnok-deps/deps.sh' \
+    --customize-hook='chroot "$1" bash /root/varnok-deps/windows/deps.sh' \
     --customize-hook='rm -r "$1/root/varnok-deps"' \
     --customize-hook='chroot "$1" dbus-uuidgen --ensure=/etc/machine-id' \
     trixie "$root.partial" \
@@ -148,6 +150,15 @@ if [ -L "$ccache_dir" ]; then
 fi
 mkdir -p "$ccache_dir"
 [ "$as" = 0:0 ] || chown -h "$as" "$ccache_dir"
+# The Windows build's cache (Qt for Windows, the Debian source packages it is
+# built from, the Wine prefix) is seen inside as /var/cache/varnok-windows.
+windows_cache=$cache/windows
+if [ -L "$windows_cache" ]; then
+  echo "$windows_cache is a symbolic link; the Windows cache must be a folder of its own there" >&2
+  exit 1
+fi
+mkdir -p "$windows_cache"
+[ "$as" = 0:0 ] || chown -h "$as" "$windows_cache"
 # A worktree keeps its git data outside the tree; reuse reads it through git.
 git_dir=$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
 
@@ -179,7 +190,8 @@ trap finish EXIT
 # however the run ends. Its processes keep the root's lock (8), not the
 # making lock (9).
 export VARNOK_ROOT=$root VARNOK_WORK=$work VARNOK_REPO=$repo VARNOK_GIT_DIR=$git_dir \
-  VARNOK_CCACHE_DIR=$ccache_dir VARNOK_RUN_AS=$as
+  VARNOK_CCACHE_DIR=$ccache_dir VARNOK_WINDOWS_CACHE_DIR=$windows_cache VARNOK_RUN_AS=$as \
+  VARNOK_PASS_QT_SOURCE=${VARNOK_QT_SOURCE:-} VARNOK_PASS_KEEP_QT_BUILD=${VARNOK_KEEP_QT_BUILD:-}
 unshare --mount --pid --net --ipc --uts --fork --kill-child bash -c '
   set -euo pipefail
   mount -t tmpfs -o mode=755 varnok "$VARNOK_WORK"
@@ -199,6 +211,8 @@ unshare --mount --pid --net --ipc --uts --fork --kill-child bash -c '
     mount --bind "$VARNOK_GIT_DIR" "$r$VARNOK_GIT_DIR"
   fi
   mount --bind "$VARNOK_CCACHE_DIR" "$r/var/cache/varnok-ccache"
+  mkdir -p "$r/var/cache/varnok-windows"
+  mount --bind "$VARNOK_WINDOWS_CACHE_DIR" "$r/var/cache/varnok-windows"
   # Only loopback in the new network namespace, for anything that talks to itself.
   if command -v ip >/dev/null; then ip link set lo up; fi
   home=/tmp/home
@@ -207,6 +221,7 @@ unshare --mount --pid --net --ipc --uts --fork --kill-child bash -c '
     HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin \
     LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
     CCACHE_DIR=/var/cache/varnok-ccache CCACHE_BASEDIR="$VARNOK_REPO" CCACHE_NOHASHDIR=1 \
-    CCACHE_MAXSIZE=2G \
+    CCACHE_MAXSIZE=2G VARNOK_WINDOWS_CACHE=/var/cache/varnok-windows \
+    VARNOK_QT_SOURCE="$VARNOK_PASS_QT_SOURCE" VARNOK_KEEP_QT_BUILD="$VARNOK_PASS_KEEP_QT_BUILD" \
     bash -c "cd \"\$1\" && shift && exec \"\$@\"" bash "$VARNOK_REPO" "$@"
 ' bash "$@" 9>&-

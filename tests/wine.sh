@@ -4,12 +4,13 @@
 
 # Runs a Windows program of the cross build under Wine, the way its tests do:
 #   tests/wine.sh PROGRAM.exe [ARGUMENTS...]
-# The Wine prefix is ours alone (VARNOK_WINEPREFIX, else one in the user's
-# cache folder), made on first use. The program's exit status is passed on.
+# The Wine prefix is ours alone (VARNOK_WINEPREFIX, else one per Wine version
+# in the Windows cache of the Debian 13 root, or in the user's cache folder),
+# made on first use. The program's exit status is passed on.
 set -euo pipefail
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/varnok
-export WINEPREFIX=${VARNOK_WINEPREFIX:-$cache/wineprefix}
+cache=${VARNOK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnok}
+export WINEPREFIX=${VARNOK_WINEPREFIX:-$cache/wineprefix-$(wine --version)}
 # Wine's own messages stay off, but what programs hand OutputDebugString is
 # shown on stderr: Qt Test logs there when no console is attached.
 export WINEDEBUG=${WINEDEBUG:--all,+debugstr}

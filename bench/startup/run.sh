@@ -17,7 +17,8 @@
 # accessibility bus and Orca running, so that Qt loads its accessibility
 # bridge in both as it does for a screen reader's user (the aim is 1.10
 # there). --windows measures WINDOWS_BUILD_DIR's varnok.exe against a bare
-# window built the same way (static Qt), both under Wine.
+# window built the same way (static Qt), both under Wine in the Debian 13
+# root, with the launcher of a Linux build made there (DIR-debian13).
 set -euo pipefail
 
 # The launcher's comparison: varnok first, the bare window second.
@@ -88,6 +89,16 @@ while [ $# -gt 0 ]; do
       ;;
   esac
 done
+# The Windows programs are built and run in the Debian 13 root, with its Wine;
+# so is the launcher, in a Linux build of the root's own (DIR-debian13).
+if [ "$MODE" = windows ] && [ -z "${VARNOK_WINDOWS_CACHE:-}" ]; then
+  again=(--build "$BUILD-debian13" --rounds "$ROUNDS" --windows "$WINDOWS")
+  [ -z "$CSV" ] || again+=(--csv "$CSV")
+  exec bash scripts/windows/in-root.sh bash bench/startup/run.sh "${again[@]}"
+fi
+if [ "$MODE" = windows ] && [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+fi
 BUILD=$(realpath "$BUILD")
 export BUILD ROUNDS CSV MODE WINDOWS
 

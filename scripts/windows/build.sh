@@ -57,12 +57,16 @@ check_tree() {
 }
 check_tree
 
-# Besides what build-qt.sh installs: the build machine's Qt Svg for the
-# picture renderer, its compiler for the generators, the JSON library of
-# calc-jsonl (header-only, so the host's serves both builds), the font the
-# program carries, and NSIS for the installer.
-packages=(g++ qt6-svg-dev nlohmann-json3-dev fonts-comfortaa nsis)
-bash scripts/install-packages.sh "${packages[@]}"
+# Windows is built in the Debian 13 root, which holds the toolchain: Debian
+# 13's mingw-w64 and host Qt, the build machine's Qt Svg for the picture
+# renderer, the JSON library of calc-jsonl (header-only, so the host's serves
+# both builds), the font the program carries, and NSIS for the installer
+# (scripts/windows/in-root.sh). The tree was checked above, on this machine.
+if [ -z "${VARNOK_WINDOWS_CACHE:-}" ]; then
+  again=("$build")
+  ((release)) || again=(--dev "$build")
+  exec bash scripts/windows/in-root.sh bash scripts/windows/build.sh "${again[@]}"
+fi
 
 SOURCE_DATE_EPOCH=$(bash scripts/windows/source_date.sh "$build")
 export SOURCE_DATE_EPOCH

@@ -65,7 +65,11 @@ def entry_scope(source, folder, entry):
         else:
             files.add(path)
     if "Files" in entry:
-        for name in re.split(r"[\s,]+", entry["Files"].strip()):
+        # A text of names (Qt 6.4) or a list of them (Qt 6.8).
+        listed = entry["Files"]
+        if isinstance(listed, str):
+            listed = re.split(r"[\s,]+", listed.strip())
+        for name in listed:
             if name:
                 files.add(os.path.normpath(os.path.join(base, name)))
     elif not files:
@@ -84,7 +88,11 @@ def licence_texts(folder, entry):
     if "CopyrightFile" in entry:
         with open(os.path.join(folder, entry["CopyrightFile"]), encoding="utf-8") as f:
             entry = dict(entry, Copyright=f.read())
-    return texts, entry.get("Copyright", "")
+    # One text (Qt 6.4) or a list of lines (Qt 6.8).
+    copyright = entry.get("Copyright", "")
+    if isinstance(copyright, list):
+        copyright = "\n".join(copyright)
+    return texts, copyright
 
 
 def read_build_graph(build):

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """qt_attribution.py notices on small made-up links: it writes the notices
 when every part taken in is covered, and fails, naming the part, when a
-notice would be missing or name the wrong Qt."""
+notice would be missing or name the wrong Qt; and how collect reads the
+attribution files of both Qt versions' forms."""
 import json
 import os
 import subprocess
@@ -103,6 +104,39 @@ class Notices(unittest.TestCase):
                     self.assertNotEqual(run.returncode, 0)
                     self.assertIn(failure, run.stderr)
                     self.assertFalse(os.path.exists(out))
+
+
+# How Qt's qt_attribution.json files name an attribution's files and its
+# copyright: as a text (Qt 6.4) or as a list (Qt 6.8), each read the same.
+SCOPE_CASES = [
+    ("files as a text", {"Files": "a.c, b.c  c.c"}, {"a.c", "b.c", "c.c"}),
+    ("files as a list", {"Files": ["a.c", "b.c", "c.c"]}, {"a.c", "b.c", "c.c"}),
+]
+COPYRIGHT_CASES = [
+    ("copyright as a text", {"Copyright": "(C) One\n(C) Two"}, "(C) One\n(C) Two"),
+    ("copyright as a list", {"Copyright": ["(C) One", "(C) Two"]}, "(C) One\n(C) Two"),
+]
+
+
+class Collect(unittest.TestCase):
+    def setUp(self):
+        sys.dont_write_bytecode = True  # nothing left in the tree
+        sys.path.insert(0, os.path.dirname(SCRIPT))
+        import qt_attribution  # pylint: disable=import-outside-toplevel
+        self.module = qt_attribution
+        sys.path.pop(0)
+
+    def test_files(self):
+        for name, fields, expected in SCOPE_CASES:
+            with self.subTest(name):
+                files, prefixes = self.module.entry_scope("/qt", "/qt/lib", dict(fields, Id="x"))
+                self.assertEqual(files, {os.path.join("/qt/lib", f) for f in expected})
+                self.assertEqual(prefixes, [])
+
+    def test_copyright(self):
+        for name, fields, expected in COPYRIGHT_CASES:
+            with self.subTest(name):
+                self.assertEqual(self.module.licence_texts("/qt/lib", fields), ([], expected))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: The Varnok developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Builds the Windows program and its tests here and runs them under Wine: the
+# Builds the Windows program and its tests and runs them under Wine 10: the
 # core's tests, calc-jsonl against the Linux one, the platform layer (number
 # settings per user locale, the version resource, the instance limit with real
 # copies), the window's own tests, the program driven end to end in Xvfb, and
@@ -13,11 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-win-test}
 
-# The Linux tools the tests drive the program with, and the Windows toolchain;
-# googletest holds the sources the Windows test programs are built from.
-bash scripts/deps.sh
-packages=(wine nsis unzip googletest g++-mingw-w64-x86-64-posix mingw-w64-tools ninja-build python3-pefile)
-bash scripts/install-packages.sh "${packages[@]}"
+# Windows is built and tested in the Debian 13 root, which holds the toolchain
+# and Wine (scripts/windows/in-root.sh).
+if [ -z "${VARNOK_WINDOWS_CACHE:-}" ]; then
+  exec bash scripts/windows/in-root.sh bash scripts/windows/test.sh "$@"
+fi
 
 # The program is built with the commit's time, as the packages are: the
 # source archive's test holds the build of the unpacked archive to its bytes.
