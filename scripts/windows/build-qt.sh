@@ -52,9 +52,10 @@ configure_flags=(
   # and so does Direct2D, with which Qt's DirectWrite font engine is built)...
   -DFEATURE_vulkan=OFF
   -DFEATURE_direct2d1_1=OFF
-  # ...FreeType (DirectWrite draws the text), the image formats other than
-  # PNG, Markdown, and tablets (Debian's source drops the wintab headers).
-  -DFEATURE_freetype=OFF
+  # ...the image formats other than PNG, Markdown, and tablets (Debian's
+  # source drops the wintab headers). FreeType stays, though DirectWrite
+  # draws the program's text: the offscreen platform of the window tests
+  # is built only with it.
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
   -DFEATURE_ico=OFF
@@ -64,6 +65,7 @@ configure_flags=(
   # Nothing of the mingw sysroot is wanted: every third-party library is built in.
   -DFEATURE_system_zlib=OFF
   -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_freetype=OFF
   -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_png=OFF
   # No install prefix compiled in: Qt finds its folders beside the program,
