@@ -9,10 +9,11 @@
 #   scripts/debian13.sh CMD [ARG...] run CMD in the root instead, in this tree
 #                                    (e.g. "bash" for a look around)
 #
-# The root is made once, with this tree's scripts/deps.sh run inside it, and
-# kept in $VARNOK_CACHE (default $XDG_CACHE_HOME/varnok, or ~/.cache/varnok;
-# a relative path is taken from the calling folder) as debian13-root-<hash>;
-# the hash covers the recipe below and the package lists, so a changed list
+# The root is made once, with this tree's scripts/deps.sh and
+# scripts/windows/deps.sh run inside it, and kept in $VARNOK_CACHE (default
+# $XDG_CACHE_HOME/varnok, or ~/.cache/varnok; a relative path is taken from
+# the calling folder) as debian13-root-<hash>; the hash covers the recipe
+# below and the package lists, so a changed list
 # makes a new root and the old one is removed, once no run uses it. A root is
 # made under a temporary name and renamed when complete, so an interrupted
 # run leaves nothing that a later run would take for a root.

@@ -44,10 +44,11 @@ export PATH=$work/bin:$PATH
 # A checkout of the script; its package list names the root it makes.
 make_repo() {
   local repo=$1 list=$2
-  mkdir -p "$repo/scripts"
+  mkdir -p "$repo/scripts/windows"
   cp "$here/debian13.sh" "$repo/scripts/"
   echo "# packages: $list" > "$repo/scripts/deps.sh"
   echo "true" > "$repo/scripts/install-packages.sh"
+  echo "true" > "$repo/scripts/windows/deps.sh"
 }
 make_repo "$work/one" first
 make_repo "$work/two" second
