@@ -4,6 +4,7 @@
 #include "layout.h"
 
 #include <QFrame>
+#include <QPalette>
 #include <algorithm>
 
 #include "accessibleinterfaces.h"
@@ -13,6 +14,7 @@ namespace varnok {
 namespace {
 
 constexpr int kSpareWidth = 16;
+constexpr int kSpareHeight = 2;
 
 }  // namespace
 
@@ -44,14 +46,18 @@ TLabel* MakeLabel(QWidget* parent, const LabelRow& row) {
   if (row.hint != nullptr) label->setToolTip(QString::fromUtf8(row.hint));
 
   // The stand-in faces may be a little wider than the layout's own: each
-  // label gets room to spare on the side its text grows to. Measuring the
-  // text instead would load the fonts before the window is first shown.
+  // label gets room to spare on the side its text grows to. They may reach
+  // deeper too: measured by DirectWrite, the descenders of "Margin%" and
+  // "Mins per Item" end a third of a pixel below the layout's 13 pixels, so
+  // each label gets room below as well (its text stands at the top). Measuring
+  // the text instead would load the fonts before the window is first shown.
   QRect place = row.place;
   if (row.alignment & Qt::AlignRight) {
     place.setLeft(std::max(0, place.left() - kSpareWidth));
   } else {
     place.setWidth(place.width() + kSpareWidth);
   }
+  place.setHeight(place.height() + kSpareHeight);
   label->setGeometry(place);
   return label;
 }
@@ -97,9 +103,14 @@ void SetUpPanel(QFrame* panel, const char* name, const char* accessibleName) {
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setLineWidth(1);
   panel->setAutoFillBackground(true);
-  QPalette palette = panel->palette();
-  palette.setColor(QPalette::Window, colour::PanelBlue);
-  panel->setPalette(palette);
+  // The panel's palette is wholly its own and light, whatever the system's
+  // colour scheme: the panels are drawn in fixed light colours, and in a dark
+  // scheme a control that takes a colour from the system's palette (a
+  // field's text, a calculator key's face, a bevel's edges) would be drawn
+  // light on light or dark on dark. Only the selection keeps the system's
+  // colours, a pair that reads in either scheme. The menus and the error box
+  // are windows of their own and keep the system's palette.
+  panel->setPalette(QPalette(colour::ButtonFace, colour::PanelBlue));
 }
 
 }  // namespace varnok

@@ -26,6 +26,9 @@ inline constexpr QColor Entered = ColourFromBgr(16711422);
 inline constexpr QColor WarningRed = ColourFromBgr(202);
 inline constexpr QColor ResultGreen = ColourFromBgr(0x008000);
 inline constexpr QColor ClearBlue = ColourFromBgr(16603136);
+// The calculator keys' face, from which the panels' raised and sunken edges
+// are shaded too: Windows' classic button face.
+inline constexpr QColor ButtonFace = ColourFromBgr(0xF0F0F0);
 
 inline constexpr QColor GlowRestTop = ColourFromBgr(15918293);
 inline constexpr QColor GlowRestBottom = ColourFromBgr(15921906);
