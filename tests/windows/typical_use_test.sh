@@ -5,13 +5,12 @@
 # The Windows program under Wine, driven as a person would with keys, mouse
 # and clipboard: an exit-check error and its box, the margin panel's typical
 # use, a minutes conversion copied to the clipboard and the calculator's
-# paste. Usage: typical_use_test.sh VARNOK_EXE [SCREENSHOT_FOLDER]; with a
-# folder it leaves a picture of each panel there.
+# paste. Usage: typical_use_test.sh VARNOK_EXE
+# (scripts/windows/screenshots.sh takes the pictures of what it shows.)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 wine_setup "$@"
 exe=$1
-shots=${2:-}
 
 wine_start "$exe"
 window=$(wine_window '^Calculate Margin')
@@ -27,9 +26,6 @@ press() {
 # A place in the window's client area, as the layout gives it.
 click() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
-}
-shoot() {
-  [[ -z $shots ]] || import -window "$window" "$shots/$1.png"
 }
 copy_focused() {
   press ctrl+c
@@ -55,20 +51,17 @@ press Tab
 wine_expect_copy "16.67" copy_focused
 press Tab
 wine_expect_copy "19.17" copy_focused
-shoot margin
 
 click 225 282 # the clock button
 click 134 167 # Total Mins
 type_text 1:30
 click 183 166 # Go
 wine_expect_copy "1.5" click 236 231 # the clipboard button
-shoot minutes
 
 click 263 282 # the calculator button; the calculator takes the keyboard
 wine_set_clipboard "12+3="
 press ctrl+v
 wine_expect_copy "15" copy_focused
-shoot calculator
 
 press alt+F4
 e2e_expect_exit "$WINE_PID" 0
