@@ -13,7 +13,7 @@
 # configure flags, and is reused while it is complete; a stamp file written last
 # marks it so. Safe to run again after an interrupted run: ninja resumes.
 #
-# Prints the Qt prefix on its last line of output. Takes ~25 minutes on 2 cores.
+# Prints the Qt prefix on its last line of output. Takes ~10 minutes on 2 cores.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -62,6 +62,38 @@ configure_flags=(
   -DFEATURE_textmarkdownreader=OFF
   -DFEATURE_textmarkdownwriter=OFF
   -DFEATURE_tabletevent=OFF
+  # ...the widgets, dialogs and styles that no window of Varnok has. The
+  # windows11 style does not build or link without the graphics view (its
+  # menus' shadow), the main window, the MDI area, command link buttons, the
+  # input dialog and the style sheet style, so those stay...
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_textbrowser=OFF
+  -DFEATURE_syntaxhighlighter=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_filedialog=OFF
+  -DFEATURE_colordialog=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_progressdialog=OFF
+  -DFEATURE_errormessage=OFF
+  -DFEATURE_style_fusion=OFF
+  -DFEATURE_whatsthis=OFF
+  -DFEATURE_systemtrayicon=OFF
+  # ...and documents, files and types that it never writes or reads: PDF,
+  # ODF, undo stacks, the built-in MIME database, session management.
+  -DFEATURE_pdf=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_undocommand=OFF
+  -DFEATURE_mimetype_database=OFF
+  -DFEATURE_sessionmanager=OFF
   # Nothing of the mingw sysroot is wanted: every third-party library is built in.
   -DFEATURE_system_zlib=OFF
   -DFEATURE_system_pcre2=OFF
