@@ -189,13 +189,17 @@ session_minimise() {
 
 # The work area of the screen, as "left top width height": where the window
 # manager publishes none (KWin in a Wayland session), the whole screen.
+# Read whole rather than through head: under pipefail, a writer cut short by
+# head's exit fails the assignment, and set -e ends a process substitution
+# with nothing said.
 session_work_area() {
-  local area
-  area=$(session_property root _NET_WORKAREA | head -n 4 | xargs)
-  if [[ -z $area ]]; then
-    area="0 0 $(xdotool getdisplaygeometry)"
+  local values
+  mapfile -t values < <(session_property root _NET_WORKAREA)
+  if ((${#values[@]} >= 4)); then
+    echo "${values[@]:0:4}"
+  else
+    echo "0 0 $(xdotool getdisplaygeometry)"
   fi
-  echo "$area"
 }
 
 # A window manager has announced itself on the root window.
@@ -208,7 +212,8 @@ session_managed() {
 session_property() {
   local target=(-id "$1") line value
   [[ $1 == root ]] && target=(-root)
-  line=$(xprop "${target[@]}" "$2" 2>/dev/null | head -n 1) || return 0
+  line=$(xprop "${target[@]}" "$2" 2>/dev/null) || return 0
+  line=${line%%$'\n'*}
   [[ $line == *[=#]* ]] || return 0
   for value in $(sed 's/^[^=#]*[=#]//; s/,/ /g' <<<"$line"); do echo $((value)); done
 }
