@@ -15,9 +15,6 @@
 
 using namespace varnok;
 
-using BringAbout = std::function<void(TCalcMargin&)>;
-Q_DECLARE_METATYPE(BringAbout)
-
 namespace {
 
 // Roughly the palette Qt gives on Windows 11 in dark mode: light text on dark
@@ -77,12 +74,7 @@ class DarkModeTest : public WindowTest {
   void init() { systemPalette_ = QApplication::palette(); }
   void cleanup() { QApplication::setPalette(systemPalette_); }
 
-  void panelsLookTheSame_data() {
-    QTest::addColumn<BringAbout>("bringAbout");
-    for (const PanelState& state : PanelStates()) {
-      QTest::newRow(state.name) << BringAbout(state.bringAbout);
-    }
-  }
+  void panelsLookTheSame_data() { AddPanelStateRows(); }
   void panelsLookTheSame() {
     QFETCH(BringAbout, bringAbout);
     const QImage light =

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QMetaType>
+#include <QTest>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -15,9 +17,12 @@
 
 #include "calcmargin.h"
 
+using BringAbout = std::function<void(varnok::TCalcMargin&)>;
+Q_DECLARE_METATYPE(BringAbout)
+
 struct PanelState {
   const char* name;
-  std::function<void(varnok::TCalcMargin&)> bringAbout;
+  BringAbout bringAbout;
 };
 
 namespace panelstates {
@@ -83,4 +88,10 @@ inline std::vector<PanelState> PanelStates() {
                  {ccMToggle, cc1, ccDiv, cc8, cc1, cc0, cc0, ccEqual, ccChangeSign, ccMemStore});
        }},
   };
+}
+
+// A data function's rows: one a state, in the column "bringAbout".
+inline void AddPanelStateRows() {
+  QTest::addColumn<BringAbout>("bringAbout");
+  for (const PanelState& state : PanelStates()) QTest::newRow(state.name) << state.bringAbout;
 }

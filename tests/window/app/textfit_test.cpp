@@ -32,9 +32,6 @@
 
 using namespace varnok;
 
-using BringAbout = std::function<void(TCalcMargin&)>;
-Q_DECLARE_METATYPE(BringAbout)
-
 namespace {
 
 // The scale the run was set up for; 0 when not given.
@@ -156,12 +153,7 @@ class TextFitTest : public QObject {
     QCOMPARE(window_->devicePixelRatio(), expectedScale);
   }
 
-  void textsFit_data() {
-    QTest::addColumn<BringAbout>("bringAbout");
-    for (const PanelState& state : PanelStates()) {
-      QTest::newRow(state.name) << BringAbout(state.bringAbout);
-    }
-  }
+  void textsFit_data() { AddPanelStateRows(); }
   void textsFit() {
     QFETCH(BringAbout, bringAbout);
     bringAbout(*window_);
