@@ -10,8 +10,9 @@
 #   OUT/<win10|win11>-<light|dark>-<100|150|200>/
 #       {margin,minutes,calculator,error-box,formula-menu}.png
 # Usage: scripts/windows/screenshots.sh VARNOK_EXE [OUT]
-#   VARNOK_EXE lies in this tree (e.g. build-win-shots/window/varnok.exe);
-#   OUT defaults to docs/screenshots/windows.
+#   VARNOK_EXE and OUT lie in this tree, the one folder the root sees
+#   (e.g. build-win-shots/window/varnok.exe); OUT defaults to
+#   docs/screenshots/windows.
 # It runs in the Debian 13 root, which has Wine, Xvfb, xdotool and
 # ImageMagick (scripts/windows/in-root.sh), and starts itself there when it
 # is not. The pictures carry no time stamps or other metadata, so a picture
@@ -30,6 +31,13 @@ if [[ -z ${SCREENSHOTS_INSIDE:-} ]]; then
     echo "no program $exe" >&2
     exit 1
   }
+  # Pictures written elsewhere would stay in the root's memory and be lost.
+  for path in "$exe" "$out"; do
+    [[ $path == "$repo"/* ]] || {
+      echo "$path is not in $repo, the one folder the Debian 13 root sees" >&2
+      exit 2
+    }
+  done
   if [[ -z ${VARNOK_WINDOWS_CACHE:-} ]]; then
     exec bash "$repo/scripts/windows/in-root.sh" bash "$repo/scripts/windows/screenshots.sh" \
       "$exe" "$out"
