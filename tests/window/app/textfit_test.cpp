@@ -20,15 +20,13 @@
 #include <QStyle>
 #include <QTest>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "calcmargin.h"
-#include "errordisplay.h"
 #include "fonts.h"
 #include "glowbutton.h"
 #include "panelstates.h"
+#include "windowtest.h"
 
 using namespace varnok;
 
@@ -127,26 +125,13 @@ std::optional<QString> Misfit(const QWidget& widget, const DrawnText& drawn) {
 
 }  // namespace
 
-class TextFitTest : public QObject {
+class TextFitTest : public WindowTest {
   Q_OBJECT
-
- private:
-  std::unique_ptr<TCalcMargin> window_;
-  QStringList errors_;
 
  private Q_SLOTS:
   void initTestCase() { InstallFonts(); }
-  void init() {
-    errors_.clear();
-    SetErrorDisplayForTesting([this](const QString& message) { errors_ << message; });
-    window_ = std::make_unique<TCalcMargin>(TFormatSettings{});
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  }
-  void cleanup() {
-    window_.reset();
-    SetErrorDisplayForTesting({});
-  }
+  void init() { OpenWindow(Wait::Exposed); }
+  void cleanup() { CloseWindow(); }
 
   void drawnAtTheScaleAskedFor() {
     if (expectedScale == 0) QSKIP("no -scale given");

@@ -18,11 +18,19 @@ class WindowTest : public QObject {
   std::unique_ptr<varnok::TCalcMargin> window_;
   QStringList errors_;
 
-  void OpenWindow() {
+  // Where no window manager hands out the focus (a real platform under
+  // Wine), a test that only looks may wait for the window to be exposed.
+  enum class Wait { Active, Exposed };
+
+  void OpenWindow(Wait wait = Wait::Active) {
     errors_.clear();
     varnok::SetErrorDisplayForTesting([this](const QString& message) { errors_ << message; });
     window_ = std::make_unique<varnok::TCalcMargin>(varnok::TFormatSettings{});
     window_->show();
+    if (wait == Wait::Exposed) {
+      QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+      return;
+    }
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
