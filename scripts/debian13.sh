@@ -13,10 +13,10 @@
 # scripts/windows/deps.sh run inside it, and kept in $VARNOK_CACHE (default
 # $XDG_CACHE_HOME/varnok, or ~/.cache/varnok; a relative path is taken from
 # the calling folder) as debian13-root-<hash>; the hash covers the recipe
-# below and the package lists, so a changed list
-# makes a new root and the old one is removed, once no run uses it. A root is
-# made under a temporary name and renamed when complete, so an interrupted
-# run leaves nothing that a later run would take for a root.
+# below and the package lists, so a changed list makes a new root and the old
+# one is removed, once no run uses it. A root is made under a temporary name
+# and renamed when complete, so an interrupted run leaves nothing that a
+# later run would take for a root.
 #
 # The root itself is never written: each run sees it through an overlay whose
 # changes live in memory, with its own /tmp and its own mount, process,
